@@ -1,0 +1,59 @@
+// The console of Part one: the screen model together with the keyboard queue, pauses and tones,
+// shown on a Terminal.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "console/text.h"
+
+namespace console {
+
+// A clock tick is 1/18.2 of a second.
+inline constexpr double ticksPerSecond = 18.2;
+
+// The length of a pause of n seconds in ticks: 18n plus n/5 rounded (36 for 2 s, 55 for 3 s).
+long pauseTicks(long seconds);
+
+class Console {
+ public:
+  explicit Console(Terminal& terminal);
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Terminal& terminal() { return terminal_; }
+
+  void setColours(int foreground, int background) { screen_.setColours(foreground, background); }
+  void clearScreen() { screen_.clearScreen(); }
+  void placeCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> shown = std::nullopt) {
+    screen_.placeCursor(row, column, shown);
+  }
+  void printText(std::string_view text, bool lineEnd) { screen_.printText(text, lineEnd); }
+  void setTextWindow(int top, int bottom) { screen_.setTextWindow(top, bottom); }
+  void resetTextWindow() { screen_.resetTextWindow(); }
+  void printCentred(int row, std::string_view text) { screen_.printCentred(row, text); }
+  void drawFrame(int left, int right, int top, int bottom) { screen_.drawFrame(left, right, top, bottom); }
+
+  // The oldest waiting key text, or the empty text; never waits. Scripted input that has run out
+  // raises run-time error 62; a stop from outside ends the program.
+  Text pollKey();
+  // Waits n seconds, or less when a key is pressed meanwhile; keys waiting before the pause do not
+  // shorten it, and the key that ends it stays queued. n = 0 waits for a key only.
+  void pauseSeconds(long seconds);
+  // Starts a tone and returns at once; 1 to 36 Hz raises run-time error 5.
+  void playTone(int frequency, int ticks);
+
+  // Brings the display up to date (the screen's bells included).
+  void present();
+
+ private:
+  Terminal& terminal_;
+  Screen screen_;
+  std::deque<Text> queue_;
+  bool inputEnded_ = false;
+};
+
+}  // namespace console

@@ -1,0 +1,44 @@
+// Text files under file numbers 1 to 255, read line by line or appended to, with DOS paths.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "console/platform.h"
+#include "console/text.h"
+
+namespace console {
+
+class Files {
+ public:
+  explicit Files(Platform& platform);
+  ~Files();
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  void openForReading(const Text& path, int number);
+  // Creates the file when it is missing.
+  void openForAppending(const Text& path, int number);
+  // The next line without its line end (CR LF, a lone CR or a lone LF).
+  Text readLine(int number);
+  bool atEndOfFile(int number);
+  // Appends the text and the line end the file already uses (LF for a new file).
+  void writeLine(int number, const Text& text);
+  // The next read starts at this byte (1 = the first byte); 0 or less raises error 63.
+  void seekToByte(int number, std::int64_t position);
+  // The byte position (1 = the first byte) at which the next read starts.
+  std::int64_t nextBytePosition(int number);
+  // A number that is not open is ignored.
+  void closeFile(int number);
+  void closeAllFiles();
+  bool isOpen(int number) const;
+
+  struct OpenFile;
+
+ private:
+  Platform& platform_;
+  std::map<int, std::unique_ptr<OpenFile>> open_;
+};
+
+}  // namespace console

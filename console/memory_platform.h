@@ -1,0 +1,39 @@
+// A host held in memory, for tests: set arguments, working directory, environment and clock, and
+// child processes that are recorded (and may act, as a user in a shell would) instead of run.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace console {
+
+class MemoryPlatform : public Platform {
+ public:
+  std::vector<std::string> args;
+  std::string cwd = "/";
+  std::map<std::string, std::string> environment;
+  LocalTime time;
+  ChildStart childStart = ChildStart::ran;
+  std::vector<std::vector<std::string>> children;               // every argv run, in order
+  std::function<void(const std::vector<std::string>&)> onChild;  // what a child does meanwhile
+
+  std::vector<std::string> arguments() override { return args; }
+  std::string workingDirectory() override { return cwd; }
+  std::optional<std::string> environmentValue(std::string_view name) override {
+    auto found = environment.find(std::string(name));
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  LocalTime localTime() override { return time; }
+  ChildStart runChild(const std::vector<std::string>& argv) override {
+    children.push_back(argv);
+    if (childStart == ChildStart::ran && onChild) onChild(argv);
+    return childStart;
+  }
+};
+
+}  // namespace console

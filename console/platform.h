@@ -1,0 +1,35 @@
+// What the system services need from the host beside the terminal: the command line, the working
+// directory, the environment, the clock and child processes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+struct LocalTime {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+enum class ChildStart { ran, cannotStart, outOfMemory };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The program's arguments as the host gave them (without the program's name).
+  virtual std::vector<std::string> arguments() = 0;
+  // The host's working directory, absolute, in host form ("/home/alice/mail").
+  virtual std::string workingDirectory() = 0;
+  // The value of the first environment entry that begins with exactly name + "=".
+  virtual std::optional<std::string> environmentValue(std::string_view name) = 0;
+  virtual LocalTime localTime() = 0;
+  // Runs a program with these arguments (argv[0] is the program's host path) and waits for it,
+  // ignoring SIGINT and SIGQUIT meanwhile. Its exit status is not looked at.
+  virtual ChildStart runChild(const std::vector<std::string>& argv) = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,31 @@
+// Runs a program's logic on the console and system services and ends it as the machine would:
+// at endProgram, at a run-time error with the report, or at a stop from outside.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "console/platform.h"
+#include "console/system.h"
+#include "console/terminal.h"
+
+namespace console {
+
+struct Services {
+  Console& console;
+  Files& files;
+  System& system;
+};
+
+using ProgramBody = std::function<void(Services&)>;
+
+// Runs the body on the given terminal and platform; returns the exit code (0, or 255 after a
+// run-time error report).
+int runProgram(std::string_view programName, Terminal& terminal, Platform& platform, const ProgramBody& body);
+
+// Runs the body on the process's own terminal (or its scripted stand-in) and host.
+int runProgramOnHost(std::string_view programName, int argc, char** argv, const ProgramBody& body);
+
+}  // namespace console

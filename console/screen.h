@@ -1,0 +1,83 @@
+// The 80x25 colour text screen: cells of character and attribute, the current position with its
+// wrap-pending column 81, the scrolling text window and the cursor. Plain code, no terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+inline constexpr int screenRows = 25;
+inline constexpr int screenColumns = 80;
+
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// 128 when the foreground blinks (16 to 31), plus (background mod 8) * 16, plus (foreground mod 16).
+std::uint8_t attributeOf(int foreground, int background);
+
+class Screen {
+ public:
+  Screen();
+
+  // Where the system's cursor stood when the program started. Row 25 is taken as row 24, and
+  // rows 1 to 24 then move up one line at the first screen operation.
+  void startAt(int row, int column);
+
+  // Operations of the text screen. Out-of-range arguments raise run-time error 5.
+  void setColours(int foreground, int background);
+  void clearScreen();
+  void placeCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> shown = std::nullopt);
+  void printText(std::string_view text, bool lineEnd);
+  void setTextWindow(int top, int bottom);
+  void resetTextWindow();
+  void printCentred(int row, std::string_view text);
+  void drawFrame(int left, int right, int top, int bottom);
+
+  const Cell& cell(int row, int column) const;
+  int row() const;
+  int column() const;  // 1 to 81; 81 means a wrap is pending
+  bool cursorShown() const;
+  int windowTop() const;
+  int windowBottom() const;
+  int foreground() const;
+  int background() const;
+  std::uint8_t attribute() const;
+
+  // The current position where a child process left the system's cursor (row 1-25, column 1-80);
+  // below the window's last row a line end follows.
+  void moveAfterChild(int row, int column);
+
+  // Bells rung by printing code 7 since the last call.
+  int takeBells();
+
+  // Change tracking for the display: which cells were written since the last markPresented(),
+  // and whether a clear happened meanwhile (a clear blanks the whole terminal).
+  bool written(int row, int column) const;
+  bool clearedSincePresented() const;
+  bool touched() const;  // any screen operation has written a cell since the program started
+  void markPresented();
+
+ private:
+  std::array<Cell, screenRows * screenColumns> cells_{};
+  std::array<bool, screenRows * screenColumns> written_{};
+  int row_ = 1;
+  int column_ = 1;
+  int foreground_ = 7;
+  int background_ = 0;
+  std::uint8_t attribute_ = 0x07;
+  bool cursorShown_ = false;
+  int windowTop_ = 1;
+  int windowBottom_ = 24;
+  bool scrollPendingAtStart_ = false;
+  bool cleared_ = false;
+  bool touched_ = false;
+  int bells_ = 0;
+};
+
+}  // namespace console

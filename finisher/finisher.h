@@ -1,0 +1,50 @@
+// PENNET, the message finisher: its run-wide values and its stages.
+#pragma once
+
+#include <array>
+
+#include "console/program.h"
+#include "console/text.h"
+
+namespace finisher {
+
+using console::Services;
+using console::Text;
+
+// Set only by the start-up pass; read by every later stage.
+struct RunWideValues {
+  Text messageFilePath;
+  Text currentDirectory;
+  Text configurationFilePath;
+  std::array<Text, 5> configurationLines;  // lines 1 to 5 of PENNET.CFG, by position
+  bool spellCheck = false;
+};
+
+// The file numbers of the finisher's files.
+inline constexpr int signatureFileNumber = 1;
+inline constexpr int messageFileNumber = 2;
+inline constexpr int configurationFileNumber = 4;
+inline constexpr int listFileNumber = 7;
+
+// The whole program: the start-up pass and the main menu, again at every restart.
+void run(Services& services);
+
+// Sets the run-wide values; ends the program through the missing-configuration notice.
+void startUpPass(Services& services, RunWideValues& values);
+// Draws the main screen and runs the key loop; returns when a restart is asked for.
+void mainMenu(Services& services, const RunWideValues& values);
+// Opens the message file for appending and copies the chosen (or fallback) signature file into it.
+void appendSignature(Services& services, const RunWideValues& values, const Text& signatureCode);
+// Appends the stamp line and closes all files.
+void writeStampLine(Services& services, const RunWideValues& values);
+// The spell-checker panel when configured, then the exit sequence.
+[[noreturn]] void offerSpellCheck(Services& services, const RunWideValues& values);
+// The full-screen viewer of a list file.
+void viewListFile(Services& services, const Text& fileName);
+// The clock at row 3, column 59, in the colours of configuration line 5.
+void showClock(Services& services, const Text& configurationLine5);
+
+// The 12-hour form of an hh:mm:ss time of day: "hh:mm AM", or "hh:mm:ss AM" with seconds.
+Text twelveHourTime(const Text& timeOfDay, bool withSeconds);
+
+}  // namespace finisher
