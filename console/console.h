@@ -32,6 +32,7 @@ class Console {
     screen_.placeCursor(row, column, shown);
   }
   void printText(std::string_view text, bool lineEnd) { screen_.printText(text, lineEnd); }
+  void printGlyphs(std::string_view text) { screen_.printGlyphs(text); }
   void setTextWindow(int top, int bottom) { screen_.setTextWindow(top, bottom); }
   void resetTextWindow() { screen_.resetTextWindow(); }
   void printCentred(int row, std::string_view text) { screen_.printCentred(row, text); }

@@ -34,6 +34,8 @@ class Screen {
   void clearScreen();
   void placeCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> shown = std::nullopt);
   void printText(std::string_view text, bool lineEnd);
+  // Prints every code as its glyph, control codes included, with the same wrap and line-end rules.
+  void printGlyphs(std::string_view text);
   void setTextWindow(int top, int bottom);
   void resetTextWindow();
   void printCentred(int row, std::string_view text);

@@ -1,0 +1,34 @@
+// Turns the bytes a terminal sends (xterm, VT220, rxvt, the Linux console, tmux/screen) into PC key
+// texts: one character, or character 0 followed by the scan code.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/text.h"
+
+namespace console {
+
+class KeyDecoder {
+ public:
+  // Bytes as they were read; returns the keys completed by them, oldest first. A sequence split
+  // across reads is completed by the later read.
+  std::vector<Text> feed(std::string_view bytes);
+  // True while an ESC or a started sequence waits for more bytes.
+  bool pending() const;
+  // No byte followed in time: what is pending becomes keys (a lone ESC is Esc).
+  std::vector<Text> flushPending();
+  // While a cursor position report is expected, "ESC [ row ; column R" is taken as one and not as
+  // a key (it is also Ctrl+F3 in some terminals).
+  void expectCursorReport();
+  std::optional<std::pair<int, int>> takeCursorReport();
+
+ private:
+  Text pending_;
+  bool expectingReport_ = false;
+  std::optional<std::pair<int, int>> report_;
+};
+
+}  // namespace console
