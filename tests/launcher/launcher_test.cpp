@@ -1,0 +1,165 @@
+// The launcher against the in-memory console and host, with bat.loc as a real file.
+#include "launcher/launcher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/memory_platform.h"
+#include "console/memory_terminal.h"
+#include "console/program.h"
+#include "console/system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using console::quoteForShell;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "penrun-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+    platform.cwd = directory.string();
+  }
+  void TearDown() override { fs::remove_all(directory); }
+
+  void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(directory / name, std::ios::binary) << bytes;
+  }
+  int runLauncher(std::vector<std::string> arguments = {}) {
+    platform.args = std::move(arguments);
+    return console::runProgram("PENRUN", terminal, platform, launcher::run);
+  }
+  // The command the interpreter was given, from `/bin/sh -c command`.
+  std::string commandRun() const {
+    if (platform.children.size() != 1 || platform.children[0].size() != 3) return "<no single command>";
+    return platform.children[0][2];
+  }
+
+  fs::path directory;
+  console::MemoryTerminal terminal;
+  console::MemoryPlatform platform;
+};
+
+struct CommandCase {
+  const char* name;
+  std::string locationFile;
+  std::vector<std::string> arguments;
+  std::string expectedFirstPart;  // the command up to the quoted arguments
+};
+
+class LauncherCommandTest : public LauncherTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(LauncherCommandTest, RunsFirstLineBlankAndQuotedArguments) {
+  const CommandCase& c = GetParam();
+  writeFile("bat.loc", c.locationFile);
+  EXPECT_EQ(runLauncher(c.arguments), 0);
+
+  std::string expected = c.expectedFirstPart + " ";
+  for (size_t i = 0; i < c.arguments.size(); ++i) expected += (i ? " " : "") + quoteForShell(c.arguments[i]);
+  EXPECT_EQ(commandRun(), expected);
+  EXPECT_THAT(platform.children[0], ElementsAre("/bin/sh", "-c", expected));
+  EXPECT_THAT(terminal.report(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LauncherCommandTest,
+    ::testing::Values(
+        CommandCase{"PlainArgument", "/usr/local/bin/edit.sh\r\n", {"reply.txt"}, "/usr/local/bin/edit.sh"},
+        CommandCase{"NoArguments", "edit.sh\r\n", {}, "edit.sh"},
+        CommandCase{"SeveralArgumentsWithShellCharacters", "edit.sh\r\n",
+                    {"my reply.txt", "it's", "$HOME;rm -rf x", "\"q\""}, "edit.sh"},
+        CommandCase{"EmptyFirstLineRunsTheArguments", "\r\nignored\r\n", {"reply.txt"}, ""},
+        CommandCase{"OnlyTheFirstLineIsUsed", "first\r\nsecond\r\n", {"a"}, "first"},
+        CommandCase{"LineFeedEndsTheLine", "first\nsecond\n", {"a"}, "first"},
+        CommandCase{"LoneCarriageReturnEndsTheLine", "first\rsecond", {}, "first"},
+        CommandCase{"LastLineWithoutLineEnd", "edit.sh", {"a"}, "edit.sh"},
+        CommandCase{"NulBytesAreDropped", std::string("ed\0it.sh\r\n", 10), {}, "edit.sh"},
+        CommandCase{"CtrlZEndsTheText", "edit.sh\x1a" "garbage\r\n", {}, "edit.sh"},
+        CommandCase{"BlanksOfTheLineAreKept", "  edit.sh  \r\n", {}, "  edit.sh  "}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(LauncherTest, FindsTheLocationFileWhateverTheCaseOfItsName) {
+  writeFile("BAT.LOC", "edit.sh\n");
+  EXPECT_EQ(runLauncher({"x"}), 0);
+  EXPECT_EQ(commandRun(), "edit.sh " + quoteForShell("x"));
+}
+
+TEST_F(LauncherTest, UsesTheInterpreterNamedByComspec) {
+  writeFile("bat.loc", "edit.sh\n");
+  platform.environment["COMSPEC"] = "/bin/bash";
+  platform.environment["SHELL"] = "/bin/zsh";
+  runLauncher();
+  EXPECT_THAT(platform.children, ElementsAre(ElementsAre("/bin/bash", "-c", "edit.sh ")));
+}
+
+TEST_F(LauncherTest, CommandOf124CharactersRuns) {
+  writeFile("bat.loc", std::string(123, 'x') + "\n");  // 123 + the blank
+  EXPECT_EQ(runLauncher(), 0);
+  EXPECT_EQ(commandRun().size(), 124u);
+}
+
+TEST_F(LauncherTest, LimitCountsTheQuotesOfTheArguments) {
+  writeFile("bat.loc", "edit.sh\n");
+  std::string argument = "a b";
+  while (("edit.sh " + quoteForShell(argument)).size() < 125) argument += 'a';
+  ASSERT_LT(("edit.sh " + argument).size(), 125u);
+  EXPECT_EQ(runLauncher({argument}), 255);
+  EXPECT_THAT(terminal.report(), HasSubstr("Illegal function call"));
+  EXPECT_THAT(platform.children, IsEmpty());
+}
+
+TEST_F(LauncherTest, ClearsTheScreenAndLeavesItBlank) {
+  writeFile("bat.loc", "edit.sh\n");
+  runLauncher();
+  EXPECT_TRUE(terminal.finished());
+  EXPECT_EQ(console::screenText(terminal.shown()), "");
+}
+
+struct FailureCase {
+  const char* name;
+  std::optional<std::string> locationFile;  // none: no bat.loc at all
+  std::vector<std::string> arguments;
+  console::ChildStart childStart;
+  std::string message;
+  bool commandTried;
+};
+
+class LauncherFailureTest : public LauncherTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LauncherFailureTest, EndsWithTheReportAndExitCode255) {
+  const FailureCase& c = GetParam();
+  if (c.locationFile) writeFile("bat.loc", *c.locationFile);
+  platform.childStart = c.childStart;
+  EXPECT_EQ(runLauncher(c.arguments), 255);
+  EXPECT_THAT(terminal.report(), HasSubstr(c.message + " in module PENRUN   at address "));
+  EXPECT_EQ(platform.children.size(), c.commandTried ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LauncherFailureTest,
+    ::testing::Values(
+        FailureCase{"MissingLocationFile", std::nullopt, {"a"}, console::ChildStart::ran, "File not found", false},
+        FailureCase{"EmptyLocationFile", "", {}, console::ChildStart::ran, "Input past end of file", false},
+        FailureCase{"LocationFileStartingWithCtrlZ", "\x1a" "edit.sh\n", {}, console::ChildStart::ran,
+                    "Input past end of file", false},
+        FailureCase{"CommandOf125Characters", std::string(124, 'x') + "\n", {}, console::ChildStart::ran,
+                    "Illegal function call", false},
+        FailureCase{"InterpreterCannotStart", "edit.sh\n", {}, console::ChildStart::cannotStart,
+                    "Illegal function call", true},
+        FailureCase{"NoMemoryForTheInterpreter", "edit.sh\n", {}, console::ChildStart::outOfMemory,
+                    "Out of memory", true}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
