@@ -1,8 +1,46 @@
+// The clock on the main screen: the time of day in 12-hour form with seconds at row 3, column 59,
+// in the colours that configuration line 5 names.
 #include "finisher/finisher.h"
 
 namespace finisher {
 
-// Placeholder until the clock lands.
-void showClock(Services&, const Text&) {}
+namespace {
+
+constexpr int clockRow = 3;
+constexpr int clockColumn = 59;
+// The first character of line 5 that is read for the foreground.
+constexpr long foregroundStart = 7;
+
+// Colours the screen cannot show never end the program: such a foreground becomes bright white,
+// such a background black, so the clock stays readable.
+constexpr int fallbackForeground = 15;
+constexpr int fallbackBackground = 0;
+constexpr int highestForeground = 31;
+constexpr int highestBackground = 15;
+
+// A colour number, taken to the nearest whole number (halfway to even), or the fallback when it
+// lies outside 0 to highest.
+int colourOrFallback(double number, int highest, int fallback) {
+  const double whole = console::roundHalfEven(number);
+  if (!(whole >= 0 && whole <= highest)) return fallback;
+  return static_cast<int>(whole);
+}
+
+}  // namespace
+
+void showClock(Services& services, const Text& configurationLine5) {
+  // The foreground is read from character 7 for as many characters as the first comma's position,
+  // the background from behind that comma; without a comma the whole line is the background.
+  const long comma = console::findText(configurationLine5, ",");
+  const Text foregroundText = console::middlePart(configurationLine5, foregroundStart, comma);
+  const Text backgroundText = console::middlePart(configurationLine5, comma + 1);
+  const int foreground = colourOrFallback(console::textToNumber(foregroundText), highestForeground, fallbackForeground);
+  const int background = colourOrFallback(console::textToNumber(backgroundText), highestBackground, fallbackBackground);
+
+  const Text clockText = twelveHourTime(services.system.timeOfDayText(), true);
+  services.console.placeCursor(clockRow, clockColumn);
+  services.console.setColours(foreground, background);
+  services.console.printText(clockText, true);
+}
 
 }  // namespace finisher

@@ -1,8 +1,207 @@
+// The list viewer: a list file shown full-screen, 23 lines to a page, moved through by line, by
+// page and sideways until Esc.
+//
+// The file is read once at the start to record where each line begins; every page after that is
+// one move of the reading position and at most 23 line reads, however long the file is.
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/run_time_error.h"
 #include "finisher/finisher.h"
 
 namespace finisher {
 
-// Placeholder until the viewer lands: a present list file leads straight back to the menu.
-void viewListFile(Services&, const Text&) {}
+namespace {
+
+using console::blanks;
+using console::character;
+using console::Console;
+using console::Files;
+
+constexpr int pageRows = 23;
+constexpr int firstPageRow = 2;
+constexpr int lastPageRow = firstPageRow + pageRows - 1;
+constexpr int rowWidth = 80;
+constexpr int tabWidth = 8;
+// Lines beyond this many are not indexed: a longer file shows its first maxLines lines.
+constexpr int maxLines = 16384;
+constexpr int maxColumnOffset = 32767;
+// printCentred takes at most this many characters.
+constexpr std::size_t longestBarText = 78;
+
+constexpr char escKey = 27;
+constexpr char enterKey = 13;
+constexpr unsigned char upScan = 72, downScan = 80, rightScan = 77, leftScan = 75;
+constexpr unsigned char pageUpScan = 73, pageDownScan = 81, homeScan = 71, endScan = 79;
+
+Text commandText() {
+  return "[Commands:]            " + character(24) + character(25) +
+         "         [ESC] EXITS        PGE UP/DWN  [Home] [End] ";
+}
+
+// "[ C:\MAIL\PENNET2.LST ]". When that is too long for the bar, the directory is cut from the
+// front, at a backslash where one is at hand, so that the file's name stays in view:
+// "[ ...\DEEP\DIR\PENNET.LST ]".
+Text titleText(const Text& currentDirectory, const Text& fileName) {
+  const Text opening = "[ ", closing = " ]", cut = "...";
+  const Text path = currentDirectory + "\\" + console::toCapitals(fileName);
+  if (opening.size() + path.size() + closing.size() <= longestBarText) return opening + path + closing;
+  const std::size_t room = longestBarText - opening.size() - cut.size() - closing.size();
+  std::string_view tail = std::string_view(path).substr(path.size() - room);
+  if (auto separator = tail.find('\\'); separator != std::string_view::npos) tail.remove_prefix(separator);
+  return opening + cut + Text(tail) + closing;
+}
+
+// What the key loop does after a key.
+enum class After { draw, wait, finish };
+
+struct Position {
+  int lineCount = 0;  // lines in the index
+  int topLine = 1;    // the line shown on the first page row
+  int columnOffset = 1;  // the character of every line shown in column 1
+};
+
+After handleKey(const Text& key, Position& at) {
+  if (key.size() == 1) {
+    if (key[0] == escKey) return After::finish;
+    if (key[0] == enterKey) return After::draw;
+    return After::wait;
+  }
+  if (key.size() != 2 || key[0] != 0) return After::wait;
+  const int lastFullPageTop = at.lineCount - pageRows + 1;
+  switch (static_cast<unsigned char>(key[1])) {
+    case upScan:
+      if (at.topLine == 1) return After::wait;
+      --at.topLine;
+      return After::draw;
+    case downScan:
+      if (at.topLine >= lastFullPageTop) return After::wait;
+      ++at.topLine;
+      return After::draw;
+    case rightScan:
+      if (at.columnOffset == maxColumnOffset) return After::wait;
+      ++at.columnOffset;
+      return After::draw;
+    case leftScan:
+      if (at.columnOffset == 1) return After::wait;
+      --at.columnOffset;
+      return After::draw;
+    case pageUpScan:
+      at.topLine = std::max(1, at.topLine - pageRows);
+      return After::draw;
+    case pageDownScan:
+      at.topLine += pageRows;
+      if (at.topLine > at.lineCount) at.topLine = std::max(1, lastFullPageTop);
+      return After::draw;
+    case homeScan:
+      at.topLine = 1;
+      return After::draw;
+    case endScan:
+      at.topLine = std::max(1, lastFullPageTop);
+      return lastFullPageTop < 1 ? After::wait : After::draw;
+    default:
+      return After::wait;
+  }
+}
+
+// The byte position at which each line begins, as the file reports it after each read, so that a
+// lone CR, a lone LF or a dropped zero byte never makes a row begin inside a line.
+std::vector<std::int64_t> indexLines(Files& files) {
+  std::vector<std::int64_t> lineStarts;
+  lineStarts.reserve(maxLines);
+  while (lineStarts.size() < maxLines && !files.atEndOfFile(listFileNumber)) {
+    lineStarts.push_back(files.nextBytePosition(listFileNumber));
+    files.readLine(listFileNumber);
+  }
+  return lineStarts;
+}
+
+// A row's 80 characters: the line's characters from the column offset on, a tab as blanks up to
+// the next multiple of 8 within the row, blanks after the end of the line.
+Text rowText(std::string_view line, int columnOffset) {
+  Text row;
+  row.reserve(rowWidth);
+  const std::size_t start = static_cast<std::size_t>(columnOffset - 1);
+  if (start < line.size()) {
+    for (char c : line.substr(start)) {
+      if (row.size() == rowWidth) break;
+      if (c == '\t') {
+        row.append(tabWidth - row.size() % tabWidth, ' ');
+      } else {
+        row.push_back(c);
+      }
+    }
+  }
+  row.resize(rowWidth, ' ');
+  return row;
+}
+
+void drawBars(Console& console, const Text& title) {
+  console.setColours(0, 7);
+  console.placeCursor(25, 1);
+  console.printText(blanks(rowWidth), true);
+  console.printCentred(25, commandText());
+  console.placeCursor(1, 1);
+  console.printText(blanks(rowWidth), true);
+  console.printCentred(1, title);
+}
+
+// One page: one move of the reading position, then one line read per row while lines are left.
+// Every byte is shown as its glyph, so no line can move text out of its row or reach the terminal
+// as a control sequence.
+void drawPage(Services& services, const std::vector<std::int64_t>& lineStarts, const Position& at) {
+  Files& files = services.files;
+  if (at.lineCount > 0) files.seekToByte(listFileNumber, lineStarts[static_cast<std::size_t>(at.topLine - 1)]);
+  for (int row = firstPageRow; row <= lastPageRow; ++row) {
+    const int lineNumber = at.topLine + (row - firstPageRow);
+    const bool lineLeft = lineNumber <= at.lineCount && !files.atEndOfFile(listFileNumber);
+    const Text line = lineLeft ? files.readLine(listFileNumber) : Text();
+    services.console.placeCursor(row, 1, false);
+    services.console.printGlyphs(rowText(line, at.columnOffset));
+  }
+}
+
+Text waitForKey(Console& console) {
+  Text key;
+  while (key.empty()) key = console.pollKey();
+  return key;
+}
+
+void showFile(Services& services, const Text& fileName) {
+  Console& console = services.console;
+  console.clearScreen();
+  const Text title = titleText(services.system.currentDirectory(), fileName);
+  services.files.openForReading(fileName, listFileNumber);
+  const std::vector<std::int64_t> lineStarts = indexLines(services.files);
+  drawBars(console, title);
+  console.setColours(7, 1);
+  console.setTextWindow(firstPageRow, lastPageRow);
+
+  Position at;
+  at.lineCount = static_cast<int>(lineStarts.size());
+  for (;;) {
+    drawPage(services, lineStarts, at);
+    After next = After::wait;
+    while (next == After::wait) next = handleKey(waitForKey(console), at);
+    if (next == After::finish) return;
+  }
+}
+
+}  // namespace
+
+void viewListFile(Services& services, const Text& fileName) {
+  try {
+    showFile(services, fileName);
+  } catch (const console::RunTimeError& error) {
+    // A list file that is found but cannot be opened or read leads back to the menu; every other
+    // failure (the keyboard's among them) ends the program as usual.
+    if (error.place.module != console::place::openForReading.module) throw;
+  }
+  services.files.closeFile(listFileNumber);
+  services.console.resetTextWindow();
+  services.console.setColours(7, 1);
+}
 
 }  // namespace finisher
