@@ -1,0 +1,94 @@
+// The main menu: the framed screen and the key loop that picks what becomes of the message.
+#include <optional>
+
+#include "finisher/finisher.h"
+#include "finisher/internal.h"
+
+namespace finisher {
+
+namespace {
+
+constexpr char enterKey = 13;
+
+void drawMainScreen(console::Console& console) {
+  console.setColours(0, 0);
+  console.clearScreen();
+  console.setColours(15, 7);
+  console.drawFrame(10, 70, 2, 15);
+  console.setColours(1, 7);
+  for (int row = 3; row <= 14; ++row) {
+    console.placeCursor(row, 11);
+    console.printText(console::blanks(59), true);
+  }
+  console.printCentred(2, "[ PENNET  2.0 ]");
+  console.printCentred(4, "Signs and stamps your reply, then offers a spell check");
+  console.printCentred(5, "Pick a signature key, or 0 to leave the reply as it is");
+  console.printCentred(7, "Select Signature to use 1-9, A-Z [ENTER = 1]");
+  console.printCentred(8, "[ 0 = NO SIGNATURE used ]");
+  console.printCentred(10, " Press [F1] List #1 [F2] List #2 [F3] List #3");
+  console.printCentred(12, "[F10] Drop to DOS");
+}
+
+// The list file of F1, F2 or F3; nothing for any other key.
+std::optional<Text> listFileOf(const Text& key) {
+  if (key.size() != 2 || key[0] != '\0') return std::nullopt;
+  switch (key[1]) {
+    case 59: return Text("pennet.lst");
+    case 60: return Text("pennet2.lst");
+    case 61: return Text("pennet3.lst");
+    default: return std::nullopt;
+  }
+}
+
+bool isInterpreterKey(const Text& key) { return key == Text{'\0', 68}; }
+
+// The signature code of ENTER, 1 to 9 and A to Z; nothing for any other key.
+std::optional<Text> signatureCodeOf(const Text& key) {
+  if (key.size() != 1) return std::nullopt;
+  const char pressed = key[0];
+  if (pressed == enterKey) return Text("001");
+  if ((pressed >= '1' && pressed <= '9') || (pressed >= 'A' && pressed <= 'Z')) return "00" + key;
+  return std::nullopt;
+}
+
+void showList(Services& services, const Text& listFile) {
+  if (!services.system.fileExists(listFile, anyFileAttributes)) return;
+  services.console.setColours(0, 0);
+  viewListFile(services, listFile);
+}
+
+void dropToInterpreter(Services& services) {
+  auto& console = services.console;
+  console.setColours(7, 0);
+  console.clearScreen();
+  console.setColours(14, 0);
+  console.printText("Type EXIT to return to Pennet", true);
+  services.system.runInterpreter();
+}
+
+[[noreturn]] void signatureRoad(Services& services, const RunWideValues& values, const Text& signatureCode) {
+  appendSignature(services, values, signatureCode);
+  writeStampLine(services, values);
+  offerSpellCheck(services, values);
+}
+
+}  // namespace
+
+// Polls the keyboard, drawing the clock on every pass, until a key leads somewhere; every other
+// key sounds a short tone.
+void mainMenu(Services& services, const RunWideValues& values) {
+  drawMainScreen(services.console);
+  const Text& clockLine = values.configurationLines[4];
+  for (;;) {
+    if (!switchedOff(clockLine)) showClock(services, clockLine);
+    const Text key = console::toCapitals(services.console.pollKey());
+    if (key.empty()) continue;
+    if (const auto listFile = listFileOf(key)) return showList(services, *listFile);
+    if (isInterpreterKey(key)) return dropToInterpreter(services);
+    if (key == "0") offerSpellCheck(services, values);
+    if (const auto signatureCode = signatureCodeOf(key)) signatureRoad(services, values, *signatureCode);
+    services.console.playTone(100, 3);
+  }
+}
+
+}  // namespace finisher

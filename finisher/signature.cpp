@@ -1,0 +1,82 @@
+// Appending the chosen signature file to the message file.
+#include <array>
+#include <optional>
+
+#include "finisher/finisher.h"
+#include "finisher/internal.h"
+
+namespace finisher {
+
+namespace {
+
+const Text fallbackSignatureFile = "PENNET.001";
+
+// The signature line table: lines are stored slot by slot as they are copied. A longer file is
+// copied whole, the table's slots being used again from the first, so no slot past the last exists.
+constexpr std::size_t signatureTableSlots = 25;
+
+// True when the message's text stops inside a line (its last byte before the end, or before the
+// end-of-file mark, is no line end). The first signature line would otherwise be glued to the
+// user's last line.
+bool endsInsideLine(console::Files& files, const Text& messageFilePath) {
+  files.openForReading(messageFilePath, messageFileNumber);
+  while (!files.atEndOfFile(messageFileNumber)) files.readLine(messageFileNumber);
+  const auto textEnd = files.nextBytePosition(messageFileNumber);
+  bool inside = false;
+  if (textEnd > 1) {
+    files.seekToByte(messageFileNumber, textEnd - 1);
+    inside = !files.readLine(messageFileNumber).empty();
+  }
+  files.closeFile(messageFileNumber);
+  return inside;
+}
+
+// The chosen signature file, else the fallback under its bare name, else nothing.
+std::optional<Text> findSignatureFile(console::System& system, const RunWideValues& values, const Text& signatureCode) {
+  const Text chosen = values.currentDirectory + "\\" + "PENNET." + signatureCode;
+  if (system.fileExists(chosen, anyFileAttributes)) return chosen;
+  if (system.fileExists(fallbackSignatureFile, anyFileAttributes)) return fallbackSignatureFile;
+  return std::nullopt;
+}
+
+void copySignature(console::Files& files) {
+  std::array<Text, signatureTableSlots> table;
+  for (std::size_t n = 0; !files.atEndOfFile(signatureFileNumber); ++n) {
+    Text& slot = table[n % signatureTableSlots];
+    slot = files.readLine(signatureFileNumber);
+    files.writeLine(messageFileNumber, slot);
+  }
+}
+
+[[noreturn]] void missingSignatureBox(Services& services) {
+  auto& console = services.console;
+  console.setColours(14, 4);
+  console.drawFrame(30, 50, 14, 21);
+  for (int row = 15; row <= 20; ++row) {
+    console.placeCursor(row, 31);
+    console.printText(console::blanks(19), false);
+  }
+  console.printCentred(15, "Where the heck is:");
+  console.printCentred(17, fallbackSignatureFile);
+  console.printCentred(19, "File not Found");
+  console.pauseSeconds(3);
+  console.setColours(7, 0);
+  console.clearScreen();
+  services.system.endProgram();
+}
+
+}  // namespace
+
+// Leaves the message file open for appending behind the signature, for the stamp line.
+void appendSignature(Services& services, const RunWideValues& values, const Text& signatureCode) {
+  const bool messageEndsInsideLine = services.system.fileExists(values.messageFilePath, anyFileAttributes) &&
+                                     endsInsideLine(services.files, values.messageFilePath);
+  services.files.openForAppending(values.messageFilePath, messageFileNumber);
+  const auto signatureFile = findSignatureFile(services.system, values, signatureCode);
+  if (!signatureFile) missingSignatureBox(services);
+  services.files.openForReading(*signatureFile, signatureFileNumber);
+  if (messageEndsInsideLine) services.files.writeLine(messageFileNumber, "");
+  copySignature(services.files);
+}
+
+}  // namespace finisher

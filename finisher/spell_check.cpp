@@ -1,0 +1,57 @@
+// The spell-checker offer and the exit sequence that ends every finished run.
+#include "finisher/finisher.h"
+
+namespace finisher {
+
+namespace {
+
+constexpr char enterKey = 13;
+
+void drawSpellCheckPanel(console::Console& console) {
+  console.setColours(0, 0);
+  console.clearScreen();
+  console.setColours(1, 7);
+  console.drawFrame(20, 60, 4, 12);
+  for (int row = 5; row <= 11; ++row) {
+    console.placeCursor(row, 21);
+    console.printText(console::blanks(39), false);
+  }
+  console.printCentred(4, "[ Pennet Spell Shell ]");
+  console.printCentred(6, "Run Spell Checker ?");
+  console.printCentred(8, " y / [ N ] ");
+  console.printCentred(10, "Y runs the checker on your reply");
+  console.printCentred(11, "N or ENTER finishes without it");
+}
+
+// Waits for Y (true) or N or ENTER (false); every other key is ignored.
+bool userWantsSpellCheck(console::Console& console) {
+  for (;;) {
+    const Text key = console::toCapitals(console.pollKey());
+    if (key == "Y") return true;
+    if (key == "N" || key == Text(1, enterKey)) return false;
+  }
+}
+
+[[noreturn]] void exitSequence(Services& services) {
+  auto& console = services.console;
+  console.setColours(0, 0);
+  console.clearScreen();
+  console.setColours(7, 0);
+  console.placeCursor(std::nullopt, std::nullopt, true);
+  services.files.closeAllFiles();
+  services.system.endProgram();
+}
+
+}  // namespace
+
+void offerSpellCheck(Services& services, const RunWideValues& values) {
+  if (values.spellCheck) {
+    drawSpellCheckPanel(services.console);
+    // The checker's own command stays as the user wrote it; the path goes to the shell quoted.
+    const Text command = values.configurationLines[0] + " " + services.system.shellQuotedHostPath(values.messageFilePath);
+    if (userWantsSpellCheck(services.console)) services.system.runCommand(command);
+  }
+  exitSequence(services);
+}
+
+}  // namespace finisher

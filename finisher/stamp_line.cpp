@@ -1,0 +1,40 @@
+// The stamp line that closes every signed message, and the 12-hour time it and the clock show.
+#include <cstdlib>
+
+#include "finisher/internal.h"
+#include "finisher/finisher.h"
+
+namespace finisher {
+
+namespace {
+
+const Text tagText = Text("*Pennet 2.0 ") + "* ";
+constexpr long stampLineLimit = 75;
+constexpr long skippedCharacters = 5;
+
+// A field in use: the words after the first five characters of its line, then its value. A line
+// in use that is shorter than that has no words, so the field is its value alone.
+Text field(const Text& configurationLine, const Text& value) {
+  if (switchedOff(configurationLine)) return {};
+  return console::middlePart(configurationLine, skippedCharacters + 1) + value;
+}
+
+}  // namespace
+
+Text twelveHourTime(const Text& timeOfDay, bool withSeconds) {
+  const int hour = std::atoi(console::leftPart(timeOfDay, 2).c_str());
+  const Text suffix = hour >= 12 ? " PM" : " AM";
+  const int shownHour = hour > 12 ? hour - 12 : hour;
+  return console::twoDigits(shownHour) + console::middlePart(timeOfDay, 3, withSeconds ? 6 : 3) + suffix;
+}
+
+void writeStampLine(Services& services, const RunWideValues& values) {
+  const Text timeText = twelveHourTime(services.system.timeOfDayText(), false);
+  const auto& lines = values.configurationLines;
+  const Text stampLine = tagText + field(lines[1], services.system.dateText()) + field(lines[2], timeText) +
+                         field(lines[3], "");
+  services.files.writeLine(messageFileNumber, console::leftPart(stampLine, stampLineLimit));
+  services.files.closeAllFiles();
+}
+
+}  // namespace finisher

@@ -1,0 +1,46 @@
+// The start-up pass: where the message file is, and what PENNET.CFG says.
+#include "finisher/internal.h"
+#include "finisher/finisher.h"
+
+namespace finisher {
+
+namespace {
+
+// Lines beyond the fifth have no meaning and are never read.
+void readConfiguration(Services& services, RunWideValues& values) {
+  services.files.openForReading(values.configurationFilePath, configurationFileNumber);
+  for (Text& line : values.configurationLines) {
+    if (services.files.atEndOfFile(configurationFileNumber)) break;
+    line = services.files.readLine(configurationFileNumber);
+    values.spellCheck = !switchedOff(values.configurationLines[0]);
+  }
+  services.files.closeFile(configurationFileNumber);
+}
+
+[[noreturn]] void missingConfigurationNotice(Services& services) {
+  auto& console = services.console;
+  console.setColours(30, 0);
+  console.clearScreen();
+  console.printCentred(14, "N O   C O N F I G U R A T I O N   F I L E    F O U N D");
+  console.setColours(15, 0);
+  console.printCentred(15, "Check your EDITOR.BAT and make sure you change to the Directory");
+  console.printCentred(16, "where PENNET.EXE is located prior to calling PENNET.EXE      ");
+  console.pauseSeconds(2);
+  services.system.endProgram();
+}
+
+}  // namespace
+
+void startUpPass(Services& services, RunWideValues& values) {
+  services.files.closeAllFiles();
+  values.messageFilePath = services.system.commandLineText();
+  values.currentDirectory = services.system.currentDirectory();
+  if (console::findText(values.messageFilePath, "\\") == 0) {
+    values.messageFilePath = values.currentDirectory + "\\" + values.messageFilePath;
+  }
+  values.configurationFilePath = values.currentDirectory + "\\" + "PENNET.CFG";
+  if (!services.system.fileExists(values.configurationFilePath, anyFileAttributes)) missingConfigurationNotice(services);
+  readConfiguration(services, values);
+}
+
+}  // namespace finisher
