@@ -51,6 +51,11 @@ class Console {
   void present();
 
  private:
+  // Moves the keys the terminal has into the queue; true when there were any.
+  bool takeInput(std::chrono::milliseconds wait);
+  void checkStop();
+  void waitForNewKey();
+
   Terminal& terminal_;
   Screen screen_;
   std::deque<Text> queue_;

@@ -66,6 +66,18 @@ class Screen {
   void markPresented();
 
  private:
+  void beginOperation();
+  void printCharacter(std::uint8_t code);
+  void printGlyph(std::uint8_t code);
+  void moveRight();
+  void moveLeft();
+  bool insideWindow() const;
+  void lineEnd();
+  void scrollWindow();
+  void blankRow(int row);
+  void clearWindowAndLastRow();
+  void putCell(int row, int column, Cell value);
+
   std::array<Cell, screenRows * screenColumns> cells_{};
   std::array<bool, screenRows * screenColumns> written_{};
   int row_ = 1;

@@ -1,0 +1,99 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+#include "console/run_time_error.h"
+
+namespace console {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long an idle poll sleeps on the input: short enough that a key is seen at once, long enough
+// that a polling loop does not keep a processor busy.
+constexpr milliseconds idlePollWait{10};
+// The longest single wait inside a pause, so that a stop from outside is noticed.
+constexpr milliseconds pauseSlice{50};
+
+constexpr long longestPause = 131071;
+constexpr int lowestFrequency = 37;
+constexpr int highestFrequency = 32767;
+
+milliseconds ticksToMilliseconds(long ticks) {
+  // Rounded up, so that a pause never ends before its last tick.
+  return milliseconds((ticks * 10000 + 181) / 182);
+}
+
+}  // namespace
+
+long pauseTicks(long seconds) { return 18 * seconds + (seconds + 2) / 5; }
+
+Console::Console(Terminal& terminal) : terminal_(terminal) {}
+
+bool Console::takeInput(milliseconds wait) {
+  KeyInput input = terminal_.readKeys(wait);
+  inputEnded_ = input.ended;
+  for (auto& key : input.keys) queue_.push_back(std::move(key));
+  return !input.keys.empty();
+}
+
+void Console::checkStop() {
+  if (int signal = terminal_.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
+}
+
+Text Console::pollKey() {
+  if (queue_.empty()) takeInput(milliseconds(0));
+  if (queue_.empty() && !inputEnded_) {
+    present();
+    takeInput(idlePollWait);
+  }
+  checkStop();
+  if (queue_.empty()) {
+    if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, place::pollKey);
+    return {};
+  }
+  Text key = std::move(queue_.front());
+  queue_.pop_front();
+  return key;
+}
+
+void Console::pauseSeconds(long seconds) {
+  if (seconds < 0 || seconds > longestPause) raiseRunTimeError(error::illegalFunctionCall, place::pauseSeconds);
+  present();
+  // Keys that were already typed stay queued and do not end the pause.
+  takeInput(milliseconds(0));
+  if (seconds == 0) {
+    waitForNewKey();
+    return;
+  }
+  const milliseconds end = terminal_.now() + ticksToMilliseconds(pauseTicks(seconds));
+  for (milliseconds now = terminal_.now(); now < end; now = terminal_.now()) {
+    checkStop();
+    if (takeInput(std::min(end - now, pauseSlice))) return;
+  }
+}
+
+void Console::waitForNewKey() {
+  for (;;) {
+    checkStop();
+    if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, place::pauseSeconds);
+    if (takeInput(pauseSlice)) return;
+  }
+}
+
+void Console::playTone(int frequency, [[maybe_unused]] int ticks) {
+  if (frequency < lowestFrequency || frequency > highestFrequency) {
+    raiseRunTimeError(error::illegalFunctionCall, place::playTone);
+  }
+  // The terminal's bell stands in for the speaker; it has no pitch or length of its own.
+  terminal_.soundBell();
+}
+
+void Console::present() {
+  terminal_.present(screen_);
+  // Several bells rung between two presents would only blur into one.
+  if (screen_.takeBells() > 0) terminal_.soundBell();
+}
+
+}  // namespace console

@@ -1,0 +1,263 @@
+#include "console/screen.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "console/run_time_error.h"
+#include "console/text.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::uint8_t blank = ' ';
+constexpr std::uint8_t bell = 7, tab = 9, lineFeed = 10, home = 11, formFeed = 12, carriageReturn = 13;
+constexpr std::uint8_t cursorRight = 28, cursorLeft = 29, cursorUp = 30, cursorDown = 31;
+
+constexpr std::size_t indexOf(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1));
+}
+
+}  // namespace
+
+std::uint8_t attributeOf(int foreground, int background) {
+  int blinking = foreground >= 16 ? 128 : 0;
+  return static_cast<std::uint8_t>(blinking + (background % 8) * 16 + foreground % 16);
+}
+
+Screen::Screen() = default;
+
+void Screen::startAt(int row, int column) {
+  row_ = std::clamp(row, 1, screenRows);
+  column_ = std::clamp(column, 1, screenColumns);
+  scrollPendingAtStart_ = row_ == screenRows;
+  if (scrollPendingAtStart_) row_ = screenRows - 1;
+}
+
+// A program started on the last row: the rows above move up one line before its first output,
+// as if the line end that left the cursor there had been made inside the window.
+void Screen::beginOperation() {
+  if (!scrollPendingAtStart_) return;
+  scrollPendingAtStart_ = false;
+  scrollWindow();
+}
+
+void Screen::setColours(int foreground, int background) {
+  beginOperation();
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    raiseRunTimeError(error::illegalFunctionCall, place::setColours);
+  }
+  foreground_ = foreground;
+  background_ = background;
+  attribute_ = attributeOf(foreground, background);
+}
+
+void Screen::clearScreen() {
+  beginOperation();
+  clearWindowAndLastRow();
+}
+
+void Screen::placeCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> shown) {
+  beginOperation();
+  if (row && (*row < 1 || ((*row < windowTop_ || *row > windowBottom_) && *row != screenRows))) {
+    raiseRunTimeError(error::illegalFunctionCall, place::placeCursor);
+  }
+  if (column && (*column < 1 || *column > screenColumns)) {
+    raiseRunTimeError(error::illegalFunctionCall, place::placeCursor);
+  }
+  if (row) row_ = *row;
+  if (column) column_ = *column;
+  if (shown) cursorShown_ = *shown;
+}
+
+void Screen::printText(std::string_view text, bool lineEnd) {
+  beginOperation();
+  for (char c : text) printCharacter(static_cast<std::uint8_t>(c));
+  if (lineEnd) this->lineEnd();
+}
+
+void Screen::printGlyphs(std::string_view text) {
+  beginOperation();
+  for (char c : text) printGlyph(static_cast<std::uint8_t>(c));
+}
+
+void Screen::setTextWindow(int top, int bottom) {
+  beginOperation();
+  if (top < 1 || bottom < top || bottom > screenRows) {
+    raiseRunTimeError(error::illegalFunctionCall, place::setTextWindow);
+  }
+  windowTop_ = top;
+  windowBottom_ = bottom;
+  row_ = top;
+  column_ = 1;
+}
+
+void Screen::resetTextWindow() {
+  beginOperation();
+  windowTop_ = 1;
+  windowBottom_ = screenRows;
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::printCentred(int row, std::string_view text) {
+  double column = roundHalfEven((screenColumns - static_cast<double>(text.size())) / 2.0);
+  placeCursor(row, static_cast<int>(column), false);
+  printText(text, false);
+}
+
+void Screen::drawFrame(int left, int right, int top, int bottom) {
+  auto printAt = [this](int row, int column, std::string_view text, bool lineEnd) {
+    placeCursor(row, column);
+    printText(text, lineEnd);
+  };
+  printAt(top, left, character(201), true);
+  printAt(top, right, character(187), true);
+  printAt(bottom, left, character(200), true);
+  printAt(bottom, right, character(188), true);
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    printAt(row, left, character(186), false);
+    printAt(row, right, character(186), false);
+  }
+  Text bar = copies(right - left - 1, 205);
+  printAt(top, left + 1, bar, true);
+  printAt(bottom, left + 1, bar, false);
+}
+
+const Cell& Screen::cell(int row, int column) const { return cells_.at(indexOf(row, column)); }
+int Screen::row() const { return row_; }
+int Screen::column() const { return column_; }
+bool Screen::cursorShown() const { return cursorShown_; }
+int Screen::windowTop() const { return windowTop_; }
+int Screen::windowBottom() const { return windowBottom_; }
+int Screen::foreground() const { return foreground_; }
+int Screen::background() const { return background_; }
+std::uint8_t Screen::attribute() const { return attribute_; }
+
+void Screen::moveAfterChild(int row, int column) {
+  // Whatever the child printed has moved the lines already.
+  scrollPendingAtStart_ = false;
+  row_ = std::clamp(row, 1, screenRows);
+  column_ = std::clamp(column, 1, screenColumns);
+  if (row_ > windowBottom_) lineEnd();
+}
+
+int Screen::takeBells() { return std::exchange(bells_, 0); }
+
+bool Screen::written(int row, int column) const { return written_.at(indexOf(row, column)); }
+bool Screen::clearedSincePresented() const { return cleared_; }
+bool Screen::touched() const { return touched_; }
+
+void Screen::markPresented() {
+  written_.fill(false);
+  cleared_ = false;
+}
+
+void Screen::putCell(int row, int column, Cell value) {
+  auto index = indexOf(row, column);
+  cells_[index] = value;
+  written_[index] = true;
+  touched_ = true;
+}
+
+void Screen::printCharacter(std::uint8_t code) {
+  switch (code) {
+    case bell:
+      ++bells_;
+      return;
+    case tab:
+      do printGlyph(blank);
+      while ((column_ - 1) % 8 != 0);
+      return;
+    case lineFeed:
+    case carriageReturn:
+      lineEnd();
+      return;
+    case home:
+      row_ = windowTop_;
+      column_ = 1;
+      return;
+    case formFeed:
+      clearWindowAndLastRow();
+      return;
+    case cursorRight:
+      moveRight();
+      return;
+    case cursorLeft:
+      moveLeft();
+      return;
+    case cursorUp:
+      if (insideWindow() && row_ > windowTop_) --row_;
+      return;
+    case cursorDown:
+      if (insideWindow() && row_ < windowBottom_) ++row_;
+      return;
+    default:
+      printGlyph(code);
+  }
+}
+
+void Screen::printGlyph(std::uint8_t code) {
+  if (column_ > screenColumns) lineEnd();
+  putCell(row_, column_, Cell{code, attribute_});
+  ++column_;
+}
+
+void Screen::moveRight() {
+  if (column_ < screenColumns) {
+    ++column_;
+  } else if (insideWindow() && row_ < windowBottom_) {
+    ++row_;
+    column_ = 1;
+  } else {
+    column_ = screenColumns;
+  }
+}
+
+void Screen::moveLeft() {
+  if (column_ > 1) {
+    column_ = std::min(column_ - 1, screenColumns);
+  } else if (insideWindow() && row_ > windowTop_) {
+    --row_;
+    column_ = screenColumns;
+  }
+}
+
+bool Screen::insideWindow() const { return row_ >= windowTop_ && row_ <= windowBottom_; }
+
+void Screen::lineEnd() {
+  column_ = 1;
+  if (row_ == windowBottom_ || row_ == screenRows) {
+    scrollWindow();
+    row_ = windowBottom_;
+  } else {
+    ++row_;
+  }
+}
+
+// Every row of the window moves up one; the last row is blanked in the current attribute.
+void Screen::scrollWindow() {
+  for (int row = windowTop_; row < windowBottom_; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      putCell(row, column, cells_[indexOf(row + 1, column)]);
+    }
+  }
+  blankRow(windowBottom_);
+}
+
+void Screen::blankRow(int row) {
+  for (int column = 1; column <= screenColumns; ++column) putCell(row, column, Cell{blank, attribute_});
+}
+
+// Blanks the window's rows and row 25 and goes home. The terminal blanks its whole display for a
+// clear, so every cell is marked to be drawn again, also rows outside the window.
+void Screen::clearWindowAndLastRow() {
+  for (int row = windowTop_; row <= windowBottom_; ++row) blankRow(row);
+  if (windowBottom_ < screenRows) blankRow(screenRows);
+  written_.fill(true);
+  cleared_ = true;
+  row_ = windowTop_;
+  column_ = 1;
+}
+
+}  // namespace console

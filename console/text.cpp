@@ -1,0 +1,149 @@
+#include "console/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace console {
+
+Text leftPart(std::string_view text, long n) {
+  if (n <= 0) return {};
+  return Text(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+Text rightPart(std::string_view text, long n) {
+  if (n <= 0) return {};
+  auto count = std::min(text.size(), static_cast<std::size_t>(n));
+  return Text(text.substr(text.size() - count));
+}
+
+Text middlePart(std::string_view text, long start, long length) {
+  if (length <= 0) return {};
+  auto first = static_cast<std::size_t>(std::max(start, 1L) - 1);
+  if (first >= text.size()) return {};
+  return Text(text.substr(first, static_cast<std::size_t>(length)));
+}
+
+Text middlePart(std::string_view text, long start) {
+  return middlePart(text, start, static_cast<long>(text.size()));
+}
+
+long findText(std::string_view haystack, std::string_view needle) {
+  auto found = haystack.find(needle);
+  return found == std::string_view::npos ? 0 : static_cast<long>(found) + 1;
+}
+
+Text trimLeadingBlanks(std::string_view text) {
+  auto first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? Text() : Text(text.substr(first));
+}
+
+Text toCapitals(std::string_view text) {
+  Text result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+Text blanks(long n) { return copies(n, ' '); }
+
+Text copies(long n, std::uint8_t code) {
+  if (n <= 0) return {};
+  return Text(static_cast<std::size_t>(n), static_cast<char>(code));
+}
+
+Text character(std::uint8_t code) { return Text(1, static_cast<char>(code)); }
+
+Text numberText(long value) {
+  auto digits = std::to_string(value);
+  return value >= 0 ? " " + digits : digits;
+}
+
+namespace {
+
+bool isBlankBefore(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isBlankInside(char c) { return isBlankBefore(c) || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int digitValue(char c, int base) {
+  int value = -1;
+  if (isDigit(c)) value = c - '0';
+  else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+// The digits of base 8 or 16 that follow, nothing skipped.
+double radixNumber(std::string_view digits, int base) {
+  double value = 0;
+  for (char c : digits) {
+    int digit = digitValue(c, base);
+    if (digit < 0) break;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+// Reads a decimal number with blanks, tabs and line ends between its characters left out, into
+// the plain form "-12.5E+3" that from_chars understands.
+std::string decimalCharacters(std::string_view text) {
+  std::string plain;
+  std::size_t i = 0;
+  auto next = [&]() -> char {
+    while (i < text.size() && isBlankInside(text[i])) ++i;
+    return i < text.size() ? text[i] : '\0';
+  };
+  auto take = [&](char c) { plain += c; ++i; };
+  if (char c = next(); c == '-') take(c);
+  else if (c == '+') ++i;  // from_chars takes no plus sign
+  bool anyDigit = false;
+  while (isDigit(next())) take(text[i]), anyDigit = true;
+  if (next() == '.') {
+    take('.');
+    while (isDigit(next())) take(text[i]), anyDigit = true;
+  }
+  if (!anyDigit) return {};
+  if (char c = next(); c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    std::string exponent = "E";
+    ++i;
+    if (char sign = next(); sign == '+' || sign == '-') exponent += sign, ++i;
+    bool exponentDigit = false;
+    while (isDigit(next())) exponent += text[i++], exponentDigit = true;
+    if (exponentDigit) plain += exponent;
+  }
+  return plain;
+}
+
+}  // namespace
+
+double textToNumber(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && isBlankBefore(text[first])) ++first;
+  text.remove_prefix(first);
+  if (!text.empty() && text[0] == '&') {
+    if (text.size() >= 2 && (text[1] == 'H' || text[1] == 'h')) return radixNumber(text.substr(2), 16);
+    if (text.size() >= 2 && (text[1] == 'O' || text[1] == 'o')) return radixNumber(text.substr(2), 8);
+    if (text.size() >= 2 && isDigit(text[1])) return radixNumber(text.substr(1), 8);
+    return 0;
+  }
+  std::string plain = decimalCharacters(text);
+  double value = 0;
+  std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  return value;
+}
+
+double roundHalfEven(double value) {
+  double nearest = std::round(value);
+  if (std::fabs(value - std::trunc(value)) == 0.5) nearest = 2.0 * std::round(value / 2.0);
+  return nearest;
+}
+
+Text twoDigits(int value) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02d", value);
+  return digits;
+}
+
+}  // namespace console
