@@ -1,0 +1,51 @@
+// DOS paths as the logic writes them ("C:\HOME\ALICE\REPLY.MSG") and the host paths they stand for
+// ("/home/alice/reply.msg"). Drive C: is the host's root; no other drive exists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/text.h"
+
+namespace console {
+
+// The longest full DOS path that opens.
+inline constexpr std::size_t maxFullPathLength = 128;
+
+// A path made absolute, or the run-time error number that refuses it.
+struct FullDosPath {
+  Text path;      // "C:\DIR\NAME" in capitals; "C:\" for the root
+  int error = 0;  // 0, or 64 (bad name) or 68 (drive other than C)
+};
+
+// The DOS form of a host directory: "/home/alice" gives "C:\HOME\ALICE", "/" gives "C:\".
+Text dosDirectoryOf(std::string_view hostDirectory);
+
+// Makes a path absolute against the current directory (in DOS form): drops "." parts, lets ".."
+// remove the part before it, turns a to z into capitals and refuses control characters, any of
+// "+,:;<=>[]| (the drive's colon excepted), a drive other than C and a result over 128 characters.
+// Name parts are kept whole: the host's long names, with any number of dots, take the place of
+// 8.3 names. Both "\" and "/" separate parts.
+FullDosPath makeFullDosPath(std::string_view path, std::string_view currentDirectory);
+
+// Where a full DOS path lies on the host.
+struct HostPath {
+  std::string path;               // "/home/alice/reply.msg"
+  bool directoryMissing = false;  // a directory part of the path is not an existing directory
+  bool lastPartFound = false;     // the last part names an existing entry
+};
+
+// Matches each part of a full DOS path against the entries of its host directory without regard
+// to case: an entry spelled exactly as the part first, else the first case-insensitive match in
+// byte order. A part without a match keeps its name; a missing last part is given in lower case,
+// the name under which it is created.
+HostPath resolveHostPath(std::string_view fullDosPath);
+
+// A DOS path turned into host form without looking at the disk (drive dropped, "\" to "/"), for
+// a path that cannot be made full.
+std::string plainHostPath(std::string_view dosPath);
+
+// True when the two names are equal with a to z and A to Z taken as the same letter.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace console

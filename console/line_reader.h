@@ -1,0 +1,44 @@
+// Text lines read from a byte source through a 512-byte read-ahead buffer. A line ends at CR LF,
+// a lone CR or a lone LF; bytes 0 are dropped; a Ctrl-Z ends the text. Once the end is met it
+// stays met until the reader is moved.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "console/text.h"
+
+namespace console {
+
+class LineReader {
+ public:
+  static constexpr std::size_t bufferSize = 512;
+  // Fills the buffer with the next bytes; returns how many, 0 at the physical end. A failure is
+  // the source's to report (it raises).
+  using Source = std::function<std::size_t(char* into, std::size_t size)>;
+
+  explicit LineReader(Source source) : source_(std::move(source)) {}
+
+  // The next line without its line end; nothing when the end has been met.
+  std::optional<Text> readLine();
+  // True when the next byte is the physical end or a Ctrl-Z; takes nothing.
+  bool atEnd();
+  // The source now delivers from this byte offset on: the read-ahead is dropped, the end cleared.
+  void moveTo(std::int64_t offset);
+  // The 0-based offset of the byte the next read takes.
+  std::int64_t nextOffset() const { return bufferStart_ + static_cast<std::int64_t>(next_); }
+
+ private:
+  // The next byte without taking it; nothing at the physical end.
+  std::optional<char> peek();
+
+  Source source_;
+  std::array<char, bufferSize> buffer_{};
+  std::size_t next_ = 0, filled_ = 0;
+  std::int64_t bufferStart_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace console

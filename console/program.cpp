@@ -1,0 +1,77 @@
+#include "console/program.h"
+
+#include "console/posix_platform.h"
+#include "console/process_terminal.h"
+#include "console/run_time_error.h"
+
+namespace console {
+namespace {
+
+constexpr std::chrono::milliseconds reportDelay{300};
+constexpr std::chrono::milliseconds keyWaitSlice{1000};
+
+void discardWaitingKeys(Terminal& terminal) { terminal.readKeys(std::chrono::milliseconds{0}); }
+
+// "Hit any key": a short delay (keys pressed meanwhile are dropped), then one key, not shown.
+void waitForAnyKey(Terminal& terminal) {
+  terminal.writeReport("\r\nHit any key to return to system");
+  std::chrono::milliseconds deadline = terminal.now() + reportDelay;
+  for (auto left = reportDelay; left.count() > 0; left = deadline - terminal.now()) {
+    if (terminal.readKeys(left).ended) break;
+  }
+  discardWaitingKeys(terminal);
+  while (true) {
+    KeyInput input = terminal.readKeys(keyWaitSlice);
+    if (!input.keys.empty() || input.ended || terminal.stopSignal()) break;
+  }
+  discardWaitingKeys(terminal);
+  terminal.writeReport("\r\n");
+}
+
+// The run-time error report; files are closed with what they held back, and a failure on the way
+// is not reported again.
+void report(const RunTimeError& error, std::string_view programName, Console& console, Files& files) {
+  Terminal& terminal = console.terminal();
+  console.present();
+  terminal.writeReport("\r\n" + reportLine(error, programName) + "\r\n");
+  try {
+    files.closeAllFiles();
+  } catch (const RunTimeError&) {
+    // Already reporting: the program ends with the first error.
+  }
+  if (terminal.interactive()) waitForAnyKey(terminal);
+}
+
+}  // namespace
+
+int runProgram(std::string_view programName, Terminal& terminal, Platform& platform, const ProgramBody& body) {
+  Console console(terminal);
+  Files files(platform);
+  System system(console, files, platform);
+  Services services{console, files, system};
+  auto [row, column] = terminal.cursorAtStart();
+  console.screen().startAt(row, column);
+  int exitCode = 0;
+  try {
+    try {
+      body(services);
+      system.endProgram();
+    } catch (const ProgramEnd& end) {
+      exitCode = end.exitCode;
+      files.closeAllFiles();
+    }
+  } catch (const RunTimeError& error) {
+    report(error, programName, console, files);
+    exitCode = 255;
+  }
+  terminal.finish(console.screen());
+  return exitCode;
+}
+
+int runProgramOnHost(std::string_view programName, int argc, char** argv, const ProgramBody& body) {
+  PosixPlatform platform(argc, argv);
+  std::unique_ptr<Terminal> terminal = openProcessTerminal();
+  return runProgram(programName, *terminal, platform, body);
+}
+
+}  // namespace console
