@@ -1,0 +1,74 @@
+// The terminals of this process: a real terminal on standard output, or the scripted stand-in
+// that draws nothing and writes the last screen as text. Either reads its keys from standard
+// input, a terminal's or a script's.
+#pragma once
+
+#include <chrono>
+
+#include "console/key_reader.h"
+#include "console/renderer.h"
+#include "console/terminal.h"
+#include "console/terminal_mode.h"
+
+namespace console::host {
+
+// What both share: the program's mode on whatever is a terminal, the keys, the clock, the signals.
+class HostTerminal : public Terminal {
+ public:
+  KeyInput readKeys(std::chrono::milliseconds wait) override;
+  std::chrono::milliseconds now() override;
+  int stopSignal() override;
+
+ protected:
+  HostTerminal(bool keyboardIsTerminal, bool screenIsTerminal);
+
+  TerminalMode mode_;
+  KeyReader keys_;
+};
+
+class TtyTerminal : public HostTerminal {
+ public:
+  TtyTerminal(bool keyboardIsTerminal, RenderOptions options);
+
+  std::pair<int, int> cursorAtStart() override;
+  void present(Screen& screen) override;
+  void soundBell() override;
+  void releaseForChild(Screen& screen) override;
+  void reclaimAfterChild(Screen& screen) override;
+  bool interactive() override;
+  void writeReport(std::string_view text) override;
+  void finish(Screen& screen) override;
+
+  // How long the terminal may take to answer where its cursor is.
+  static constexpr std::chrono::milliseconds cursorReportWait{200};
+
+ private:
+  // The terminal's cursor (row, column), clipped to the grid; nothing when it does not answer.
+  std::optional<std::pair<int, int>> askCursorPosition();
+  void readSize();
+
+  Renderer renderer_;
+  TerminalSize size_;
+  Screen* lastPresented_ = nullptr;
+  bool reportWritten_ = false;
+};
+
+class ScriptedTerminal : public HostTerminal {
+ public:
+  explicit ScriptedTerminal(bool keyboardIsTerminal);
+
+  std::pair<int, int> cursorAtStart() override;
+  void present(Screen& screen) override;
+  void soundBell() override;
+  void releaseForChild(Screen& screen) override;
+  void reclaimAfterChild(Screen& screen) override;
+  bool interactive() override;
+  void writeReport(std::string_view text) override;
+  void finish(Screen& screen) override;
+};
+
+// Glyphs as UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; true colour when
+// COLORTERM says so.
+RenderOptions renderOptionsFromEnvironment();
+
+}  // namespace console::host

@@ -1,0 +1,82 @@
+#include "console/key_reader.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+namespace console::host {
+
+namespace {
+
+int millisecondsUntil(KeyReader::Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - KeyReader::Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
+}
+
+}  // namespace
+
+KeyReader::KeyReader(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {}
+
+KeyInput KeyReader::read(std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  readOnce(Clock::now());
+  while (queued_.empty() && !ended_) {
+    const auto now = Clock::now();
+    if (escapeTimedOut(now)) {
+      queue(decoder_.flushPending());
+      break;
+    }
+    if (now >= deadline) break;
+    auto until = deadline;
+    if (fromTerminal_ && decoder_.pending()) until = std::min(until, lastByte_ + escapeWait);
+    if (!readOnce(until) && Clock::now() < until && !ended_) break;  // a signal: let the program look
+  }
+  KeyInput input;
+  input.keys.swap(queued_);
+  input.ended = ended_ && input.keys.empty();
+  return input;
+}
+
+std::optional<std::pair<int, int>> KeyReader::awaitCursorReport(std::chrono::milliseconds limit) {
+  decoder_.expectCursorReport();
+  const auto deadline = Clock::now() + limit;
+  while (true) {
+    if (auto report = decoder_.takeCursorReport()) return report;
+    if (ended_ || Clock::now() >= deadline) return std::nullopt;
+    readOnce(deadline);
+  }
+}
+
+bool KeyReader::readOnce(Clock::time_point deadline) {
+  pollfd ready{fd_, POLLIN, 0};
+  if (poll(&ready, 1, millisecondsUntil(deadline)) <= 0) return false;
+  char buffer[4096];
+  ssize_t count = ::read(fd_, buffer, sizeof buffer);
+  if (count > 0) {
+    lastByte_ = Clock::now();
+    queue(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count))));
+    return true;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+  // The end of the input, or a terminal that is gone: what is pending becomes keys, and no key
+  // will come again.
+  queue(decoder_.flushPending());
+  ended_ = true;
+  return false;
+}
+
+void KeyReader::queue(std::vector<Text> keys) {
+  for (Text& key : keys) {
+    if (!fromTerminal_ && key == "\n") key = "\r";
+    queued_.push_back(std::move(key));
+  }
+}
+
+bool KeyReader::escapeTimedOut(Clock::time_point now) const {
+  return fromTerminal_ && decoder_.pending() && now >= lastByte_ + escapeWait;
+}
+
+}  // namespace console::host

@@ -1,0 +1,49 @@
+// Keys from standard input: a terminal's bytes or a script's, decoded into PC key texts.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "console/terminal.h"
+
+namespace console::host {
+
+class KeyReader {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // From a terminal a lone ESC becomes Esc once no byte follows within escapeWait; from a script a
+  // line feed is Enter and the end of the input ends the keys.
+  KeyReader(int fd, bool fromTerminal);
+
+  bool fromTerminal() const { return fromTerminal_; }
+
+  // The keys that have arrived; when none is waiting, waits up to `wait` for one, never longer.
+  // A signal cuts the wait short. `ended` comes in a call that returns no keys.
+  KeyInput read(std::chrono::milliseconds wait);
+
+  // Asks the terminal where its cursor stands (the request already written by the caller) and
+  // waits up to `limit` for the answer; keys typed meanwhile stay queued.
+  std::optional<std::pair<int, int>> awaitCursorReport(std::chrono::milliseconds limit);
+
+  static constexpr std::chrono::milliseconds escapeWait{30};
+
+ private:
+  // Waits until the deadline for input and decodes what one read brings; false when the wait
+  // ended without input (time up, a signal, the end of the input).
+  bool readOnce(Clock::time_point deadline);
+  void queue(std::vector<Text> keys);
+  bool escapeTimedOut(Clock::time_point now) const;
+
+  int fd_;
+  bool fromTerminal_;
+  KeyDecoder decoder_;
+  std::vector<Text> queued_;
+  bool ended_ = false;
+  Clock::time_point lastByte_{};
+};
+
+}  // namespace console::host

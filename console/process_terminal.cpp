@@ -1,0 +1,65 @@
+#include "console/process_terminal.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "console/host_terminal.h"
+
+namespace console {
+
+namespace host {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The locale's character set as the C library would pick it: the first of these that is set.
+std::string localeName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+}  // namespace
+
+RenderOptions renderOptionsFromEnvironment() {
+  RenderOptions options;
+  const std::string locale = lowerCase(localeName());
+  options.utf8 = locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+  const char* colourTerm = std::getenv("COLORTERM");
+  const std::string colours = lowerCase(colourTerm != nullptr ? colourTerm : "");
+  options.trueColour = colours == "truecolor" || colours == "24bit";
+  return options;
+}
+
+HostTerminal::HostTerminal(bool keyboardIsTerminal, bool screenIsTerminal)
+    : mode_(keyboardIsTerminal, screenIsTerminal), keys_(STDIN_FILENO, keyboardIsTerminal) {}
+
+KeyInput HostTerminal::readKeys(std::chrono::milliseconds wait) { return keys_.read(wait); }
+
+std::chrono::milliseconds HostTerminal::now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+int HostTerminal::stopSignal() { return host::stopSignal(); }
+
+}  // namespace host
+
+std::unique_ptr<Terminal> openProcessTerminal() {
+  const bool keyboardIsTerminal = isatty(STDIN_FILENO) == 1;
+  if (isatty(STDOUT_FILENO) == 1) {
+    return std::make_unique<host::TtyTerminal>(keyboardIsTerminal, host::renderOptionsFromEnvironment());
+  }
+  return std::make_unique<host::ScriptedTerminal>(keyboardIsTerminal);
+}
+
+}  // namespace console
