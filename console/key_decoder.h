@@ -2,6 +2,7 @@
 // texts: one character, or character 0 followed by the scan code.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -26,9 +27,14 @@ class KeyDecoder {
   std::optional<std::pair<int, int>> takeCursorReport();
 
  private:
+  std::vector<Text> decode(bool flushing);
+  std::size_t skipSequence(std::string_view bytes);
+
   Text pending_;
   bool expectingReport_ = false;
   std::optional<std::pair<int, int>> report_;
+  bool pasting_ = false;   // inside a bracketed paste: bytes are plain keys until its end marker
+  bool skipping_ = false;  // inside an overlong sequence: bytes are dropped up to its final byte
 };
 
 }  // namespace console
