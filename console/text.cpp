@@ -96,6 +96,8 @@ std::string decimalCharacters(std::string_view text) {
     return i < text.size() ? text[i] : '\0';
   };
   auto take = [&](char c) { plain += c; ++i; };
+  // Only blanks, tabs and line feeds come before the number, and they are gone already.
+  if (text.empty() || isBlankInside(text[0])) return {};
   if (char c = next(); c == '-') take(c);
   else if (c == '+') ++i;  // from_chars takes no plus sign
   bool anyDigit = false;

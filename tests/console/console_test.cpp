@@ -1,0 +1,198 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "console/memory_terminal.h"
+#include "console/run_time_error.h"
+
+namespace console {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Text up{'\0', 72};
+const Text enter{"\r"};
+
+void expectRunTimeError(const std::function<void()>& operation, int number, Place where) {
+  try {
+    operation();
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RunTimeError& thrown) {
+    EXPECT_EQ(thrown.number, number);
+    EXPECT_EQ(thrown.place, where);
+  }
+}
+
+class ConsoleTest : public testing::Test {
+ protected:
+  MemoryTerminal terminal;
+  Console console{terminal};
+};
+
+TEST_F(ConsoleTest, PollTakesKeysOldestFirstAndNeverWaitsForOne) {
+  terminal.keepInputOpen(true);
+  terminal.type({up, enter});
+  EXPECT_EQ(console.pollKey(), up);
+  EXPECT_EQ(console.pollKey(), enter);
+  EXPECT_EQ(terminal.clock(), 0ms);
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_GT(terminal.clock(), 0ms) << "an idle poll sleeps on the input instead of spinning";
+  EXPECT_LE(terminal.clock(), 20ms);
+}
+
+TEST_F(ConsoleTest, IdlePollPresentsTheScreenFirst) {
+  terminal.keepInputOpen(true);
+  console.printText("hello", false);
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(terminal.presents(), 1);
+  EXPECT_EQ(screenText(terminal.shown()), "hello\n");
+  EXPECT_FALSE(console.screen().written(1, 1));
+}
+
+TEST_F(ConsoleTest, PollSeesAKeyThatArrivesDuringItsShortWait) {
+  terminal.keepInputOpen(true);
+  terminal.typeAt(5ms, enter);
+  EXPECT_EQ(console.pollKey(), enter);
+}
+
+TEST_F(ConsoleTest, EndedInputRaisesInputPastEndOnceTheQueueIsEmpty) {
+  terminal.type("3");
+  EXPECT_EQ(console.pollKey(), "3");
+  expectRunTimeError([&] { console.pollKey(); }, error::inputPastEndOfFile, place::pollKey);
+}
+
+TEST_F(ConsoleTest, StopFromOutsideEndsTheProgram) {
+  terminal.keepInputOpen(true);
+  terminal.type("x");
+  terminal.requestStop(15);
+  try {
+    console.pollKey();
+    FAIL() << "the program went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 128 + 15);
+  }
+}
+
+TEST(PauseTicks, EighteenPerSecondPlusAFifthRounded) {
+  struct Case {
+    long seconds, ticks;
+  };
+  for (auto [seconds, ticks] : {Case{0, 0}, Case{1, 18}, Case{2, 36}, Case{3, 55}, Case{4, 73}, Case{5, 91},
+                                Case{8, 146}, Case{131071, 2385492}}) {
+    EXPECT_EQ(pauseTicks(seconds), ticks) << seconds;
+  }
+}
+
+TEST_F(ConsoleTest, PauseRunsItsFullLengthOfTicks) {
+  terminal.keepInputOpen(true);
+  console.pauseSeconds(3);
+  EXPECT_GE(terminal.clock(), 3022ms);  // 55 ticks of 1/18.2 s
+  EXPECT_LE(terminal.clock(), 3030ms);
+  EXPECT_GE(terminal.presents(), 1);
+}
+
+TEST_F(ConsoleTest, KeyDuringThePauseEndsItAndStaysQueued) {
+  terminal.keepInputOpen(true);
+  terminal.typeAt(1000ms, "y");
+  console.pauseSeconds(3);
+  EXPECT_EQ(terminal.clock(), 1000ms);
+  EXPECT_EQ(console.pollKey(), "y");
+}
+
+TEST_F(ConsoleTest, KeyWaitingBeforeThePauseDoesNotShortenIt) {
+  terminal.keepInputOpen(true);
+  terminal.type("y");
+  console.pauseSeconds(3);
+  EXPECT_GE(terminal.clock(), 3022ms);
+  EXPECT_EQ(console.pollKey(), "y");
+}
+
+TEST_F(ConsoleTest, PauseLastsItsLengthAfterTheInputHasEnded) {
+  console.pauseSeconds(2);
+  EXPECT_GE(terminal.clock(), 1978ms);  // 36 ticks
+  EXPECT_LE(terminal.clock(), 1990ms);
+}
+
+TEST_F(ConsoleTest, PauseOfZeroWaitsForANewKeyOnly) {
+  terminal.keepInputOpen(true);
+  terminal.type("a");
+  terminal.typeAt(60000ms, "b");
+  console.pauseSeconds(0);
+  EXPECT_EQ(terminal.clock(), 60000ms);
+  EXPECT_EQ(console.pollKey(), "a");
+  EXPECT_EQ(console.pollKey(), "b");
+}
+
+TEST_F(ConsoleTest, PauseOfZeroOnEndedInputIsInputPastEnd) {
+  expectRunTimeError([&] { console.pauseSeconds(0); }, error::inputPastEndOfFile, place::pauseSeconds);
+}
+
+TEST_F(ConsoleTest, PauseOutOfRangeIsAnIllegalCall) {
+  for (long seconds : {-1L, 131072L}) {
+    expectRunTimeError([&] { console.pauseSeconds(seconds); }, error::illegalFunctionCall, place::pauseSeconds);
+  }
+  EXPECT_EQ(terminal.clock(), 0ms);
+}
+
+TEST_F(ConsoleTest, ToneRangeAndBell) {
+  for (int frequency : {36, 1, 0, -100, 32768}) {
+    expectRunTimeError([&] { console.playTone(frequency, 3); }, error::illegalFunctionCall, place::playTone);
+  }
+  EXPECT_EQ(terminal.bells(), 0);
+  for (int frequency : {37, 100, 32767}) console.playTone(frequency, 3);
+  EXPECT_EQ(terminal.bells(), 3);
+  EXPECT_EQ(terminal.clock(), 0ms) << "a tone does not hold the program up";
+}
+
+TEST_F(ConsoleTest, PrintedBellsOfOnePresentSoundOnce) {
+  console.printText("\a\a\a", false);
+  EXPECT_EQ(terminal.bells(), 0);
+  console.present();
+  EXPECT_EQ(terminal.bells(), 1);
+  console.present();
+  EXPECT_EQ(terminal.bells(), 1);
+}
+
+TEST(MemoryTerminal, TimedKeysArriveInOrderWhenTheirTimeComes) {
+  MemoryTerminal terminal;
+  terminal.typeAt(30ms, "b");
+  terminal.typeAt(10ms, "a");
+  terminal.typeAt(30ms, "c");
+  KeyInput early = terminal.readKeys(5ms);
+  EXPECT_TRUE(early.keys.empty());
+  EXPECT_FALSE(early.ended);
+  EXPECT_EQ(terminal.readKeys(5ms).keys, std::vector<Text>{"a"});
+  EXPECT_EQ(terminal.clock(), 10ms);
+  KeyInput last = terminal.readKeys(100ms);
+  EXPECT_EQ(last.keys, (std::vector<Text>{"b", "c"}));
+  EXPECT_TRUE(last.ended);
+  EXPECT_EQ(terminal.clock(), 110ms);
+}
+
+TEST(MemoryTerminal, ScreenTextTrimsBlankRowsAndEndsAndShowsGlyphs) {
+  Screen screen;
+  screen.placeCursor(2, 3);
+  screen.printText("\xc9\xcd\xbb  ", false);
+  screen.placeCursor(4, 1);
+  screen.printGlyphs(std::string{'a', '\0', 'b', '\x01'});
+  EXPECT_EQ(screenText(screen), "\n  ╔═╗\n\na b☺\n");
+  EXPECT_EQ(screenText(Screen()), "");
+}
+
+TEST(MemoryTerminal, ChildMovesTheScreenWhereItLeftTheCursor) {
+  MemoryTerminal terminal;
+  Screen screen;
+  screen.printText("x", false);
+  terminal.setCursorAfterChild(25, 9);
+  terminal.releaseForChild(screen);
+  EXPECT_EQ(terminal.childReleases(), 1);
+  EXPECT_EQ(screenText(terminal.shown()), "x\n");
+  terminal.reclaimAfterChild(screen);
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,108 @@
+#include "console/text.h"
+
+#include <gtest/gtest.h>
+
+#include "console/run_time_error.h"
+
+namespace console {
+namespace {
+
+TEST(TextParts, ClipAtBothEnds) {
+  EXPECT_EQ(leftPart("PENNET", 3), "PEN");
+  EXPECT_EQ(leftPart("PENNET", 99), "PENNET");
+  EXPECT_EQ(leftPart("PENNET", 0), "");
+  EXPECT_EQ(rightPart("PENNET", 3), "NET");
+  EXPECT_EQ(rightPart("PENNET", 99), "PENNET");
+  EXPECT_EQ(rightPart("PENNET", -1), "");
+  EXPECT_EQ(middlePart("PENNET", 2, 3), "ENN");
+  EXPECT_EQ(middlePart("PENNET", 5, 99), "ET");
+  EXPECT_EQ(middlePart("PENNET", 7, 1), "");
+  EXPECT_EQ(middlePart("PENNET", 4), "NET");
+}
+
+TEST(TextParts, FindTrimAndCapitals) {
+  EXPECT_EQ(findText("C:\\MAIL\\R.MSG", "\\"), 3);
+  EXPECT_EQ(findText("REPLY", "\\"), 0);
+  EXPECT_EQ(trimLeadingBlanks("  \tx "), "\tx ");
+  EXPECT_EQ(trimLeadingBlanks("   "), "");
+  EXPECT_EQ(toCapitals("y"), "Y");
+  EXPECT_EQ(toCapitals("az{`\x84\xe1"), "AZ{`\x84\xe1");
+  const Text f1{'\0', ';'};
+  EXPECT_EQ(toCapitals(f1), f1);
+}
+
+TEST(TextParts, BuiltTexts) {
+  EXPECT_EQ(blanks(3), "   ");
+  EXPECT_EQ(blanks(-2), "");
+  EXPECT_EQ(copies(4, 205), "\xcd\xcd\xcd\xcd");
+  EXPECT_EQ(character(0), Text(1, '\0'));
+  EXPECT_EQ(numberText(12), " 12");
+  EXPECT_EQ(numberText(0), " 0");
+  EXPECT_EQ(numberText(-7), "-7");
+  EXPECT_EQ(twoDigits(5), "05");
+  EXPECT_EQ(twoDigits(42), "42");
+}
+
+struct NumberCase {
+  const char* text;
+  double value;
+};
+
+class TextToNumber : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(TextToNumber, ReadsTheLeadingNumber) {
+  EXPECT_DOUBLE_EQ(textToNumber(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextToNumber,
+                         testing::Values(NumberCase{"14,1", 14}, NumberCase{"15, 1", 15}, NumberCase{"30,4", 30},
+                                         NumberCase{"7,2", 7}, NumberCase{"", 0}, NumberCase{"&H0E", 14},
+                                         NumberCase{"&hff", 255}, NumberCase{"&O17", 15}, NumberCase{"&17", 15},
+                                         NumberCase{"&18", 1}, NumberCase{"&", 0}, NumberCase{"&X1", 0},
+                                         NumberCase{"& H1", 0}, NumberCase{"1.5E1", 15}, NumberCase{"2.5D0", 2.5},
+                                         NumberCase{"1E-2", 0.01}, NumberCase{"3E", 3}, NumberCase{"\t\t7", 7},
+                                         NumberCase{" \n 9", 9}, NumberCase{"\r9", 0}, NumberCase{"x7", 0},
+                                         NumberCase{"-3", -3}, NumberCase{"+4", 4}, NumberCase{"- 3", -3},
+                                         NumberCase{"1 2\t3\r\n4", 1234}, NumberCase{".5", 0.5},
+                                         NumberCase{"1.2.3", 1.2}, NumberCase{".", 0}, NumberCase{"-", 0},
+                                         NumberCase{"E5", 0}, NumberCase{"12abc", 12}));
+
+TEST(RoundHalfEven, HalfwayGoesToTheEvenNeighbour) {
+  struct Case {
+    double value, rounded;
+  };
+  for (auto [value, rounded] : {Case{2.5, 2}, Case{3.5, 4}, Case{19.5, 20}, Case{30.5, 30}, Case{0.5, 0},
+                                Case{-2.5, -2}, Case{2.4, 2}, Case{2.6, 3}, Case{-1.6, -2}, Case{7, 7}}) {
+    EXPECT_EQ(roundHalfEven(value), rounded) << value;
+  }
+}
+
+TEST(RunTimeErrorReport, LineNamesMessageModuleAndPlace) {
+  EXPECT_EQ(reportLine({53, place::openForReading}, "PENRUN"),
+            "File not found in module PENRUN   at address 0002:0001");
+  EXPECT_EQ(reportLine({62, place::pollKey}, "PENNET"),
+            "Input past end of file in module PENNET   at address 0001:0005");
+  EXPECT_EQ(reportLine({5, Place{0xab, 0x1c}}, "PENNET"),
+            "Illegal function call in module PENNET   at address 00AB:001C");
+}
+
+TEST(RunTimeErrorReport, MessagesAndUnknownNumbers) {
+  EXPECT_EQ(errorMessage(5), "Illegal function call");
+  EXPECT_EQ(errorMessage(72), "Disk-media error");
+  EXPECT_EQ(errorMessage(75), "Path/File access error");
+  for (int number : {0, 1, 6, 56, 77, 255}) EXPECT_EQ(errorMessage(number), "Unprintable error") << number;
+  EXPECT_EQ(reportLine({99, place::closeFile}, "LONGNAME9"), "Unprintable error in module LONGNAME9 at address 0002:0007");
+}
+
+TEST(RunTimeErrorReport, RaisingThrowsNumberAndPlace) {
+  try {
+    raiseRunTimeError(error::badFileMode, place::writeLine);
+    FAIL() << "nothing thrown";
+  } catch (const RunTimeError& thrown) {
+    EXPECT_EQ(thrown.number, 54);
+    EXPECT_EQ(thrown.place, place::writeLine);
+  }
+}
+
+}  // namespace
+}  // namespace console
