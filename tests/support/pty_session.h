@@ -32,9 +32,9 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kDefaultTimeout = 5s;
 
 struct PtyOptions {
-  std::vector<std::string> argv;
-  std::string workingDirectory;  // empty: the test's own
-  Environment environment;       // merged over baseEnvironment()
+  std::vector<std::string> argv{};
+  std::string workingDirectory{};  // empty: the test's own
+  Environment environment{};       // merged over baseEnvironment()
   int rows = 25;
   int columns = 80;
 };
