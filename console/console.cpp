@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "console/run_time_error.h"
 
@@ -70,7 +71,13 @@ void Console::pauseSeconds(long seconds) {
   const milliseconds end = terminal_.now() + ticksToMilliseconds(pauseTicks(seconds));
   for (milliseconds now = terminal_.now(); now < end; now = terminal_.now()) {
     checkStop();
-    if (takeInput(std::min(end - now, pauseSlice))) return;
+    const milliseconds slice = std::min(end - now, pauseSlice);
+    if (takeInput(slice)) return;
+    // Input that has ended may be answered at once; sleep out the slice rather than spin.
+    if (inputEnded_) {
+      const milliseconds waited = terminal_.now() - now;
+      if (waited < slice) std::this_thread::sleep_for(slice - waited);
+    }
   }
 }
 

@@ -115,6 +115,26 @@ TEST_F(ConsoleTest, PauseLastsItsLengthAfterTheInputHasEnded) {
   EXPECT_LE(terminal.clock(), 1990ms);
 }
 
+// A host whose ended input answers at once, on the real clock.
+class EndedHostInput : public MemoryTerminal {
+ public:
+  KeyInput readKeys(std::chrono::milliseconds) override {
+    ++reads;
+    return KeyInput{{}, true};
+  }
+  std::chrono::milliseconds now() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  }
+  int reads = 0;
+};
+
+TEST(ConsolePause, EndedInputThatAnswersAtOnceIsNotPolledInABusyLoop) {
+  EndedHostInput terminal;
+  Console console(terminal);
+  console.pauseSeconds(1);
+  EXPECT_LT(terminal.reads, 40);
+}
+
 TEST_F(ConsoleTest, PauseOfZeroWaitsForANewKeyOnly) {
   terminal.keepInputOpen(true);
   terminal.type("a");
