@@ -1,7 +1,6 @@
 // The launcher against the in-memory console and host, with bat.loc as a real file.
 #include "launcher/launcher.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using console::quoteForShell;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
+using Argv = std::vector<std::string>;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -69,8 +68,8 @@ TEST_P(LauncherCommandTest, RunsFirstLineBlankAndQuotedArguments) {
   std::string expected = c.expectedFirstPart + " ";
   for (size_t i = 0; i < c.arguments.size(); ++i) expected += (i ? " " : "") + quoteForShell(c.arguments[i]);
   EXPECT_EQ(commandRun(), expected);
-  EXPECT_THAT(platform.children[0], ElementsAre("/bin/sh", "-c", expected));
-  EXPECT_THAT(terminal.report(), IsEmpty());
+  EXPECT_EQ(platform.children[0], (Argv{"/bin/sh", "-c", expected}));
+  EXPECT_EQ(terminal.report(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +100,7 @@ TEST_F(LauncherTest, UsesTheInterpreterNamedByComspec) {
   platform.environment["COMSPEC"] = "/bin/bash";
   platform.environment["SHELL"] = "/bin/zsh";
   runLauncher();
-  EXPECT_THAT(platform.children, ElementsAre(ElementsAre("/bin/bash", "-c", "edit.sh ")));
+  EXPECT_EQ(platform.children, std::vector<Argv>{(Argv{"/bin/bash", "-c", "edit.sh "})});
 }
 
 TEST_F(LauncherTest, CommandOf124CharactersRuns) {
@@ -116,8 +115,8 @@ TEST_F(LauncherTest, LimitCountsTheQuotesOfTheArguments) {
   while (("edit.sh " + quoteForShell(argument)).size() < 125) argument += 'a';
   ASSERT_LT(("edit.sh " + argument).size(), 125u);
   EXPECT_EQ(runLauncher({argument}), 255);
-  EXPECT_THAT(terminal.report(), HasSubstr("Illegal function call"));
-  EXPECT_THAT(platform.children, IsEmpty());
+  EXPECT_TRUE(contains(terminal.report(), "Illegal function call")) << terminal.report();
+  EXPECT_TRUE(platform.children.empty());
 }
 
 TEST_F(LauncherTest, ClearsTheScreenAndLeavesItBlank) {
@@ -143,7 +142,7 @@ TEST_P(LauncherFailureTest, EndsWithTheReportAndExitCode255) {
   if (c.locationFile) writeFile("bat.loc", *c.locationFile);
   platform.childStart = c.childStart;
   EXPECT_EQ(runLauncher(c.arguments), 255);
-  EXPECT_THAT(terminal.report(), HasSubstr(c.message + " in module PENRUN   at address "));
+  EXPECT_TRUE(contains(terminal.report(), c.message + " in module PENRUN   at address ")) << terminal.report();
   EXPECT_EQ(platform.children.size(), c.commandTried ? 1u : 0u);
 }
 
