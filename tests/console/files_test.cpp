@@ -1,0 +1,339 @@
+#include "console/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "console/dos_path.h"
+#include "console/memory_platform.h"
+#include "tests/support/raised_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using console::Files;
+using testing_support::raisedError;
+using testing_support::TempDir;
+
+class FilesTest : public ::testing::Test {
+ public:
+  FilesTest() { platform.cwd = dir.path().string(); }
+
+  // The DOS path of a file in the temporary directory.
+  std::string dosPath(std::string_view name) const { return console::dosDirectoryOf(dir.path().string()) + "\\" + std::string(name); }
+
+  std::vector<std::string> readAllLines(int number) {
+    std::vector<std::string> lines;
+    while (!files.atEndOfFile(number)) lines.push_back(files.readLine(number));
+    return lines;
+  }
+
+  TempDir dir;
+  console::MemoryPlatform platform;
+  Files files{platform};
+};
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(FilesTest, ReadsLinesByEveryLineEndAndStopsAtCtrlZ) {
+  const std::string x511(511, 'x');
+  const ReadCase cases[] = {
+      {"cr lf", "A\r\nB", {"A", "B"}},
+      {"lone cr", "A\rB\r", {"A", "B"}},
+      {"lone lf", "A\nB\n", {"A", "B"}},
+      {"lf then cr are two ends", "A\n\rB", {"A", "", "B"}},
+      {"cr cr lf", "A\r\r\nB", {"A", "", "B"}},
+      {"nul bytes dropped", std::string("A\0B\r\n\0", 7), {"AB", ""}},
+      {"ctrl-z ends the text", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
+      {"ctrl-z first", "\x1a" "A\r\n", {}},
+      {"empty", "", {}},
+      {"cr lf split across the read-ahead", x511 + "\r\nB", {x511, "B"}},
+      {"cr at the very end", "A\r", {"A"}},
+  };
+  int number = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("in.txt", c.bytes);
+    files.openForReading(dosPath("IN.TXT"), number);
+    EXPECT_EQ(readAllLines(number), c.lines);
+    EXPECT_TRUE(files.atEndOfFile(number)) << "the end stays met";
+    EXPECT_EQ(raisedError([&] { files.readLine(number); }), 62);
+    files.closeFile(number);
+  }
+}
+
+TEST_F(FilesTest, SeekRereadsAndGivesTrueLineStarts) {
+  dir.write("in.txt", "AB\r\nC\nD");
+  files.openForReading(dosPath("IN.TXT"), 7);
+  std::vector<std::int64_t> starts;
+  while (!files.atEndOfFile(7)) {
+    starts.push_back(files.nextBytePosition(7));
+    files.readLine(7);
+  }
+  EXPECT_EQ(starts, (std::vector<std::int64_t>{1, 5, 7}));
+
+  files.seekToByte(7, 1);
+  EXPECT_FALSE(files.atEndOfFile(7)) << "moving clears the end state";
+  EXPECT_EQ(files.readLine(7), "AB");
+  files.seekToByte(7, 5);
+  EXPECT_EQ(files.readLine(7), "C");
+  files.seekToByte(7, 100);
+  EXPECT_TRUE(files.atEndOfFile(7));
+  EXPECT_EQ(raisedError([&] { files.seekToByte(7, 0); }), 63);
+}
+
+struct AppendCase {
+  const char* name;
+  std::optional<std::string> before;  // nothing: the file is missing
+  std::vector<std::string> lines;
+  std::string after;
+};
+
+TEST_F(FilesTest, AppendsAtTheFirstCtrlZOfTheTailWithTheFilesLineEnd) {
+  const std::string longHead = "\x1a" + std::string(200, 'h') + "\r\n";
+  const AppendCase cases[] = {
+      {"missing file", std::nullopt, {"S", "T"}, "S\nT\n"},
+      {"empty file", "", {"S"}, "S\n"},
+      {"ctrl-z at the end", "A\r\n\x1a", {"S"}, "A\r\nS\r\n"},
+      {"ctrl-z inside a 10-byte file", "0123\x1a" "56789", {"S"}, "0123S\n"},
+      {"ctrl-z before the last 128 bytes", longHead, {"S"}, longHead + "S\r\n"},
+      {"lf lines", "A\nB\n", {"S"}, "A\nB\nS\n"},
+      {"cr lf lines", "A\r\nB\r\n", {"S"}, "A\r\nB\r\nS\r\n"},
+      {"lone cr", "A\rB", {"S"}, "A\rBS\r\n"},
+      {"last line without an end", "A\nB", {"S"}, "A\nBS\n"},
+      {"a single line without an end", "A", {"S"}, "AS\n"},
+      {"the line end before the ctrl-z counts", "A\nB\r\n\x1a\n", {"S"}, "A\nB\r\nS\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(dir.file("reply.msg").c_str());
+    if (c.before) dir.write("reply.msg", *c.before);
+    files.openForAppending(dosPath("REPLY.MSG"), 2);
+    for (const auto& line : c.lines) files.writeLine(2, line);
+    files.closeFile(2);
+    EXPECT_EQ(dir.read("reply.msg"), c.after);
+  }
+}
+
+TEST_F(FilesTest, AppendingMoreThanABufferDropsWhatFollowedTheCtrlZ) {
+  dir.write("reply.msg", "Hi\n\x1a" "old tail bytes");
+  files.openForAppending(dosPath("REPLY.MSG"), 2);
+  std::string expected = "Hi\n";
+  for (int i = 0; i < 100; ++i) {
+    std::string line = "line " + std::to_string(i);
+    files.writeLine(2, line);
+    expected += line + "\n";
+  }
+  files.closeAllFiles();
+  EXPECT_EQ(dir.read("reply.msg"), expected);
+}
+
+TEST_F(FilesTest, OpenedAndClosedWithoutWritingTheFileStaysAsItWas) {
+  const std::string bytes = "Hi\r\n\x1a" "kept";
+  dir.write("reply.msg", bytes);
+  files.openForAppending(dosPath("REPLY.MSG"), 2);
+  files.closeFile(2);
+  EXPECT_EQ(dir.read("reply.msg"), bytes);
+}
+
+TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseAndCreatedInLowerCase) {
+  dir.write("Reply.msg", "upper first");
+  dir.write("reply.msg", "lower");
+  dir.write("Mail/NOTES.TXT", "exact");
+  dir.write("Mail/notes.txt", "other");
+  files.openForReading(dosPath("REPLY.MSG"), 1);
+  EXPECT_EQ(files.readLine(1), "upper first") << "the first match in byte order";
+  files.openForReading(dosPath("mail\\notes.txt"), 2);
+  EXPECT_EQ(files.readLine(2), "exact") << "an exact match wins";
+  files.openForAppending(dosPath("MAIL\\NEW.MSG"), 3);
+  files.writeLine(3, "x");
+  files.closeAllFiles();
+  EXPECT_EQ(dir.read("Mail/new.msg"), "x\n");
+}
+
+TEST_F(FilesTest, RelativePathsAndTheRootDirectoryJoinWithTwoBackslashes) {
+  dir.write("sub/in.txt", "relative");
+  files.openForReading("SUB\\..\\.\\SUB\\IN.TXT", 1);
+  EXPECT_EQ(files.readLine(1), "relative");
+
+  platform.cwd = "/";
+  std::string fromRoot = "C:\\" + std::string("\\") + console::dosDirectoryOf(dir.path().string()).substr(3) + "\\SUB\\IN.TXT";
+  files.openForReading(fromRoot, 2);
+  EXPECT_EQ(files.readLine(2), "relative");
+}
+
+struct ErrorCase {
+  const char* name;
+  std::function<void(FilesTest&, Files&)> action;
+  int error;
+};
+
+TEST_F(FilesTest, EachFailureRaisesItsErrorNumber) {
+  dir.write("in.txt", "A\r\n");
+  dir.write("plain", "a file, not a directory");
+  ::mkdir(dir.file("folder").c_str(), 0755);
+  auto path = [](FilesTest& t, std::string_view name) { return t.dosPath(name); };
+  const ErrorCase cases[] = {
+      {"number 0", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "IN.TXT"), 0); }, 52},
+      {"number 256", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "IN.TXT"), 256); }, 52},
+      {"number in use",
+       [&](FilesTest& t, Files& f) {
+         f.openForReading(path(t, "IN.TXT"), 1);
+         f.openForReading(path(t, "IN.TXT"), 1);
+       },
+       55},
+      {"empty path", [](FilesTest&, Files& f) { f.openForReading("", 1); }, 52},
+      {"missing file", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "NONE.TXT"), 1); }, 53},
+      {"missing directory", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "NODIR\\IN.TXT"), 1); }, 76},
+      {"missing directory, appending", [&](FilesTest& t, Files& f) { f.openForAppending(path(t, "NODIR\\R.MSG"), 1); }, 76},
+      {"a file as directory", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "PLAIN\\IN.TXT"), 1); }, 76},
+      {"refused character", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "A+B.TXT"), 1); }, 64},
+      {"control character", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "A\tB.TXT"), 1); }, 64},
+      {"above the root", [](FilesTest&, Files& f) { f.openForReading("C:\\..\\IN.TXT", 1); }, 64},
+      {"path over 128", [&](FilesTest& t, Files& f) { f.openForReading(path(t, std::string(130, 'N')), 1); }, 64},
+      {"drive D", [](FilesTest&, Files& f) { f.openForReading("D:\\IN.TXT", 1); }, 68},
+      {"directory, reading", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "FOLDER"), 1); }, 75},
+      {"directory, appending", [&](FilesTest& t, Files& f) { f.openForAppending(path(t, "FOLDER"), 1); }, 75},
+      {"read not open", [](FilesTest&, Files& f) { f.readLine(9); }, 52},
+      {"write not open", [](FilesTest&, Files& f) { f.writeLine(9, "x"); }, 52},
+      {"write to a reading file",
+       [&](FilesTest& t, Files& f) {
+         f.openForReading(path(t, "IN.TXT"), 1);
+         f.writeLine(1, "x");
+       },
+       54},
+      {"read an appending file",
+       [&](FilesTest& t, Files& f) {
+         f.openForAppending(path(t, "OUT.TXT"), 1);
+         f.readLine(1);
+       },
+       62},
+      {"end of an appending file",
+       [&](FilesTest& t, Files& f) {
+         f.openForAppending(path(t, "OUT.TXT"), 1);
+         f.atEndOfFile(1);
+       },
+       54},
+      {"append a file open for reading",
+       [&](FilesTest& t, Files& f) {
+         f.openForReading(path(t, "IN.TXT"), 1);
+         f.openForAppending(path(t, "in.txt"), 2);
+       },
+       55},
+      {"read a file open for appending",
+       [&](FilesTest& t, Files& f) {
+         f.openForAppending(path(t, "OUT.TXT"), 1);
+         f.openForReading(path(t, "OUT.TXT"), 2);
+       },
+       55},
+      {"the same file read twice",
+       [&](FilesTest& t, Files& f) {
+         f.openForReading(path(t, "IN.TXT"), 1);
+         f.openForReading(path(t, ".\\IN.TXT"), 2);
+       },
+       0},
+      {"closing a number not open", [](FilesTest&, Files& f) { f.closeFile(200); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files fresh(platform);
+    EXPECT_EQ(raisedError([&] { c.action(*this, fresh); }), c.error);
+  }
+}
+
+TEST_F(FilesTest, AnUnreadableFileIsAnAccessError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  dir.write("secret.txt", "x");
+  ::chmod(dir.file("secret.txt").c_str(), 0);
+  EXPECT_EQ(raisedError([&] { files.openForReading(dosPath("SECRET.TXT"), 1); }), 75);
+  EXPECT_EQ(raisedError([&] { files.openForAppending(dosPath("SECRET.TXT"), 1); }), 75);
+}
+
+// A small tmpfs mounted inside the temporary directory, when this process may mount one.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& where, const char* options) : where_(where) {
+    std::filesystem::create_directories(where_);
+    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+};
+
+// Fills the disk until it takes no more bytes.
+void fillDisk(const std::filesystem::path& filler) {
+  std::FILE* file = std::fopen(filler.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::string block(1024, 'f');
+  while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0) {
+  }
+  std::fclose(file);
+  std::FILE* more = std::fopen(filler.c_str(), "ab");
+  while (std::fputc('f', more) != EOF && std::fflush(more) == 0) {
+  }
+  std::fclose(more);
+}
+
+TEST_F(FilesTest, AFullDiskLeavesEveryByteOfTheReplyAsItWas) {
+  SmallDisk disk(dir.file("disk"), "size=16k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string reply = std::string(8000, 'r') + "\r\n\x1a" "tail after the ctrl-z";
+  dir.write("disk/reply.msg", reply);
+  fillDisk(dir.file("disk/filler"));
+
+  files.openForAppending(dosPath("DISK\\REPLY.MSG"), 2);
+  int error = raisedError([&] {
+    for (int i = 0; i < 100; ++i) files.writeLine(2, std::string(60, 's'));
+  });
+  EXPECT_EQ(error, 61);
+  EXPECT_FALSE(files.isOpen(2)) << "a failed file is not written again";
+  EXPECT_EQ(raisedError([&] { files.closeAllFiles(); }), 0);
+  EXPECT_EQ(dir.read("disk/reply.msg"), reply);
+}
+
+TEST_F(FilesTest, AFullDiskAtCloseLeavesTheReplyAsItWas) {
+  SmallDisk disk(dir.file("disk"), "size=16k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string reply = std::string(4090, 'r') + "\n\x1a" "tail";
+  dir.write("disk/reply.msg", reply);
+  fillDisk(dir.file("disk/filler"));
+
+  files.openForAppending(dosPath("DISK\\REPLY.MSG"), 2);
+  files.writeLine(2, std::string(100, 's'));
+  EXPECT_EQ(raisedError([&] { files.closeFile(2); }), 61);
+  EXPECT_EQ(dir.read("disk/reply.msg"), reply);
+}
+
+TEST_F(FilesTest, AppendingToADeviceThatIsFullIsDiskFull) {
+  files.openForAppending("C:\\DEV\\FULL", 2);
+  files.writeLine(2, "x");
+  EXPECT_EQ(raisedError([&] { files.closeAllFiles(); }), 61);
+  EXPECT_FALSE(files.isOpen(2));
+}
+
+TEST_F(FilesTest, AReadOnlyDiskRefusesAppending) {
+  SmallDisk disk(dir.file("ro"), "size=16k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  dir.write("ro/reply.msg", "Hi\n");
+  ASSERT_EQ(::mount("none", dir.file("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  EXPECT_EQ(raisedError([&] { files.openForAppending(dosPath("RO\\REPLY.MSG"), 2); }), 75);
+  EXPECT_EQ(raisedError([&] { files.openForAppending(dosPath("RO\\NEW.MSG"), 2); }), 75);
+  EXPECT_EQ(dir.read("ro/reply.msg"), "Hi\n");
+}
+
+}  // namespace
