@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
@@ -34,11 +35,22 @@ class Renderer {
   void repaintAll();
 
  private:
+  // Where the terminal's cursor stands and whether it is visible, as the last render left it.
+  struct CursorState {
+    int row = 0;
+    int column = 0;
+    bool shown = false;
+  };
+
+  std::string drawCells(const Screen& screen, TerminalSize size, bool everything);
+  std::string placeCursor(const Screen& screen, TerminalSize size, bool visibilityKnown);
+
   RenderOptions options_;
   std::array<Cell, screenRows * screenColumns> shown_{};
   std::array<bool, screenRows * screenColumns> known_{};
   bool repaint_ = false;
-  bool started_ = false;
+  std::optional<CursorState> cursor_;  // unknown at the start and after a child or a resize
+  CursorState terminalCursor_;         // during a render; row 0 when the position is unknown
 };
 
 }  // namespace console
