@@ -1,0 +1,50 @@
+# Shared by the install checks: arguments, a scratch directory removed on every way out, and
+# failing with a message.
+set -eu
+build=$1
+source=$2
+version=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/pennet-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The files a user gets, relative to the installation prefix.
+installed_files="bin/pennet
+bin/penrun
+share/man/man1/pennet.1.gz
+share/man/man1/penrun.1.gz
+share/pennet/examples/PENNET.CFG
+share/pennet/examples/PENNET.001
+share/pennet/examples/pennet.lst
+share/pennet/examples/pennet-editor
+share/doc/pennet/README.md"
+
+# Runs the installed pennet on a copy of the installed example set-up in scripted mode, choosing
+# signature 3 and declining the spell checker, and checks the reply byte for byte: its own bytes
+# unchanged, then the signature's lines, then one stamp line.
+check_scripted_run() {
+  prefix=$1
+  home=$work/home
+  mkdir -p "$home"
+  cp -R "$prefix/share/pennet/examples/." "$home/"
+  cp "$home/reply.txt" "$work/reply.orig"
+  (cd "$home" && printf '3n' | "$prefix/bin/pennet" reply.txt >"$work/screen.txt") ||
+    fail "the installed pennet ended with status $?"
+
+  size=$(wc -c <"$work/reply.orig")
+  head -c "$size" "$home/reply.txt" | cmp -s - "$work/reply.orig" || fail "the reply's own bytes changed"
+  tail -c +"$((size + 1))" "$home/reply.txt" >"$work/added"
+  tr -d '\r' <"$home/PENNET.003" | awk '{ print }' >"$work/signature"
+  lines=$(wc -l <"$work/signature")
+  head -n "$lines" "$work/added" | cmp -s - "$work/signature" || fail "the signature was not appended as it stands"
+  stamp=$(tail -n +"$((lines + 1))" "$work/added")
+  case $stamp in
+    '*Pennet 2.0 * '*) ;;
+    *) fail "no stamp line after the signature: '$stamp'" ;;
+  esac
+  [ "$(printf '%s\n' "$stamp" | wc -l)" -eq 1 ] || fail "more than one line after the signature"
+}

@@ -1,0 +1,22 @@
+#!/bin/sh
+# cmake --install into a temporary DESTDIR puts every file in its place, and the installed
+# programs work there: pennet on the installed example set-up, penrun with a bat.loc.
+. "$(dirname "$0")/common.sh"
+
+root=$work/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+prefix=$root/usr
+for file in $installed_files; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
+done
+for program in bin/pennet bin/penrun share/pennet/examples/pennet-editor; do
+  [ -x "$prefix/$program" ] || fail "not executable: $program"
+done
+
+check_scripted_run "$prefix"
+
+mkdir "$work/launch"
+printf '%s\n' "printf '%s\\n' > args.out" >"$work/launch/bat.loc"
+(cd "$work/launch" && "$prefix/bin/penrun" "My Reply.txt" </dev/null >/dev/null) || fail "penrun ended with status $?"
+[ "$(cat "$work/launch/args.out")" = "My Reply.txt" ] || fail "penrun passed on '$(cat "$work/launch/args.out")'"
+echo "installed and ran from $prefix"
