@@ -32,22 +32,26 @@ void expectIllegalCall(const std::function<void()>& operation, Place where) {
   }
 }
 
-// A screen whose rows 1 to 25 are labelled "row 1" ... "row 25", so that scrolling shows.
+// A screen whose rows 1 to 25 are labelled "row 1" ... "row 25", so that scrolling shows; the
+// window is rows 1 to 24 again afterwards.
+Screen labelledScreen() {
+  Screen screen;
+  screen.resetTextWindow();
+  for (int row = 1; row <= screenRows; ++row) {
+    screen.placeCursor(row, 1);
+    screen.printText("row " + std::to_string(row), false);
+  }
+  screen.setTextWindow(1, 24);
+  return screen;
+}
+
 class LabelledScreen : public testing::Test {
  protected:
-  void SetUp() override {
-    screen.resetTextWindow();
-    for (int row = 1; row <= screenRows; ++row) {
-      screen.placeCursor(row, 1);
-      screen.printText("row " + std::to_string(row), false);
-    }
-    screen.setTextWindow(1, 24);
-  }
   void expectPosition(int row, int column) {
     EXPECT_EQ(screen.row(), row);
     EXPECT_EQ(screen.column(), column);
   }
-  Screen screen;
+  Screen screen = labelledScreen();
 };
 
 TEST_F(LabelledScreen, EightiethCharacterOnRow24WrapsOnlyAtTheNextCharacter) {
@@ -66,7 +70,7 @@ TEST_F(LabelledScreen, EightiethCharacterOnRow24WrapsOnlyAtTheNextCharacter) {
 
 TEST_F(LabelledScreen, LineEndOnRow25ScrollsRows1To24FromAnyColumn) {
   for (int column : {1, 40, 80}) {
-    SetUp();
+    screen = labelledScreen();
     screen.placeCursor(25, column);
     screen.printText("", true);
     EXPECT_EQ(rowTrimmed(screen, 1), "row 2") << column;
