@@ -1,0 +1,87 @@
+#include "console/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using console::makeFullDosPath;
+
+struct FullPathCase {
+  const char* path;
+  const char* currentDirectory;
+  const char* full;  // empty when refused
+  int error;
+};
+
+TEST(DosPath, MakesPathsFullOrRefusesThem) {
+  const std::string deep = "C:\\" + std::string(125, 'D');
+  const FullPathCase cases[] = {
+      {"reply.msg", "C:\\HOME\\ALICE", "C:\\HOME\\ALICE\\REPLY.MSG", 0},
+      {"\\var\\spool\\r.txt", "C:\\HOME", "C:\\VAR\\SPOOL\\R.TXT", 0},
+      {"c:reply.msg", "C:\\HOME", "C:\\HOME\\REPLY.MSG", 0},
+      {"C:\\\\HOME\\\\PENNET.CFG", "C:\\", "C:\\HOME\\PENNET.CFG", 0},
+      {"..\\bob\\.\\x", "C:\\HOME\\ALICE", "C:\\HOME\\BOB\\X", 0},
+      {"..", "C:\\HOME", "C:\\", 0},
+      {"my.long.reply.message", "C:\\", "C:\\MY.LONG.REPLY.MESSAGE", 0},
+      {"a/b", "C:\\", "C:\\A\\B", 0},
+      {"\\..", "C:\\HOME", "", 64},
+      {"D:\\REPLY.MSG", "C:\\", "", 68},
+      {"a:b", "C:\\", "", 68},
+      {"x\\a:b", "C:\\", "", 64},
+      {"a\x1f", "C:\\", "", 64},
+      {"\"", "C:\\", "", 64}, {"+", "C:\\", "", 64}, {",", "C:\\", "", 64}, {";", "C:\\", "", 64},
+      {"<", "C:\\", "", 64}, {"=", "C:\\", "", 64}, {">", "C:\\", "", 64}, {"[", "C:\\", "", 64},
+      {"]", "C:\\", "", 64}, {"|", "C:\\", "", 64},
+      {"X", deep.c_str(), "", 64},
+      {"", "C:\\HOME", "C:\\HOME", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " in " + c.currentDirectory);
+    console::FullDosPath result = makeFullDosPath(c.path, c.currentDirectory);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.path, c.full);
+  }
+  EXPECT_EQ(makeFullDosPath("X", "C:\\" + std::string(123, 'D')).path.size(), 128u) << "128 characters still open";
+}
+
+TEST(DosPath, HostDirectoriesTakeTheDosForm) {
+  EXPECT_EQ(console::dosDirectoryOf("/home/alice/mail"), "C:\\HOME\\ALICE\\MAIL");
+  EXPECT_EQ(console::dosDirectoryOf("/"), "C:\\");
+}
+
+TEST(DosPath, ResolvesPartsWithoutRegardToCase) {
+  testing_support::TempDir dir;
+  dir.write("Mail/Reply.MSG", "");
+  dir.write("Mail/reply.msg", "");
+  dir.write("Mail/NOTES", "");
+  dir.write("Mail/notes", "");
+  dir.write("plain", "");
+  std::string base = console::dosDirectoryOf(dir.path().string());
+  std::string host = dir.path().string();
+
+  struct Case {
+    std::string dos;
+    std::string host;
+    bool directoryMissing;
+    bool lastPartFound;
+  };
+  const Case cases[] = {
+      {base + "\\MAIL\\REPLY.MSG", host + "/Mail/Reply.MSG", false, true},  // first in byte order
+      {base + "\\MAIL\\NOTES", host + "/Mail/NOTES", false, true},          // the exact spelling
+      {base + "\\MAIL\\NEW.MSG", host + "/Mail/new.msg", false, false},     // created in lower case
+      {base + "\\NODIR\\X.MSG", host + "/NODIR/x.msg", true, false},
+      {base + "\\PLAIN\\X", host + "/plain/x", true, false},
+      {"C:\\", "/", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    console::HostPath result = console::resolveHostPath(c.dos);
+    EXPECT_EQ(result.path, c.host);
+    EXPECT_EQ(result.directoryMissing, c.directoryMissing);
+    EXPECT_EQ(result.lastPartFound, c.lastPartFound);
+  }
+}
+
+}  // namespace

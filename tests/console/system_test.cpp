@@ -1,0 +1,206 @@
+#include "console/system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "console/dos_path.h"
+#include "console/memory_platform.h"
+#include "console/memory_terminal.h"
+#include "console/posix_platform.h"
+#include "tests/support/raised_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using console::ChildStart;
+using testing_support::raisedError;
+
+class SystemTest : public ::testing::Test {
+ public:
+  SystemTest() { platform.cwd = dir.path().string(); }
+
+  std::string dosPath(std::string_view name) const {
+    return console::dosDirectoryOf(dir.path().string()) + "\\" + std::string(name);
+  }
+
+  testing_support::TempDir dir;
+  console::MemoryPlatform platform;
+  console::MemoryTerminal terminal;
+  console::Console console{terminal};
+  console::Files files{platform};
+  console::System system{console, files, platform};
+};
+
+TEST_F(SystemTest, CommandLineIsTheHostWordsInDosForm) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"  c:/mail/reply.txt  "}, "C:\\MAIL\\REPLY.TXT  "},
+      {{"reply.msg", "/var/r.txt"}, "REPLY.MSG \\VAR\\R.TXT"},
+      {{"Grüße.msg"}, "GRüßE.MSG"},
+      {{}, ""},
+      {{std::string(200, 'a')}, std::string(127, 'A')},
+  };
+  for (const auto& c : cases) {
+    platform.args = c.args;
+    EXPECT_EQ(system.commandLineText(), c.text);
+  }
+}
+
+TEST_F(SystemTest, CurrentDirectoryInDosForm) {
+  platform.cwd = "/home/alice/mail";
+  EXPECT_EQ(system.currentDirectory(), "C:\\HOME\\ALICE\\MAIL");
+  platform.cwd = "/";
+  EXPECT_EQ(system.currentDirectory(), "C:\\");
+}
+
+TEST_F(SystemTest, TimeOfDayRoundsToTheNearestSecond) {
+  struct Case {
+    int hour, minute, second, hundredths;
+    const char* text;
+  };
+  const Case cases[] = {
+      {23, 59, 59, 60, "00:00:00"}, {12, 0, 0, 49, "12:00:00"}, {8, 14, 59, 50, "08:15:00"},
+      {8, 5, 3, 0, "08:05:03"},     {9, 59, 59, 99, "10:00:00"},
+  };
+  for (const auto& c : cases) {
+    platform.time = {2026, 3, 7, c.hour, c.minute, c.second, c.hundredths};
+    EXPECT_EQ(system.timeOfDayText(), c.text);
+  }
+  EXPECT_EQ(system.dateText(), "03-07-2026");
+}
+
+TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {
+  dir.write("Reply.msg", "x");
+  dir.write(".hidden", "x");
+  dir.write("sub/notes.txt", "x");
+  ::mkdir(dir.file("folder.msg").c_str(), 0755);
+  std::string base = console::dosDirectoryOf(dir.path().string());
+  // Exactly 80 characters that name Reply.msg, padded with "." parts and an empty one.
+  std::size_t padding = 80 - dosPath("REPLY.MSG").size();
+  std::string toEighty = base + "\\" + std::string(padding % 2, '\\');
+  for (std::size_t i = 0; i < padding / 2; ++i) toEighty += ".\\";
+  toEighty += "REPLY.MSG";
+  ASSERT_EQ(toEighty.size(), 80u);
+  struct Case {
+    std::string path;
+    int mask;
+    bool found;
+  };
+  const Case cases[] = {
+      {dosPath("REPLY.MSG"), 7, true},
+      {"reply.msg", 7, true},
+      {dosPath(".HIDDEN"), 7, true},
+      {dosPath(".HIDDEN"), 0, false},
+      {dosPath("FOLDER.MSG"), 7, false},
+      {dosPath("SUB"), 7, false},
+      {dosPath("SUB\\NOTES.TXT"), 7, true},
+      {dosPath("NODIR\\NOTES.TXT"), 7, false},
+      {dosPath("NONE.MSG"), 7, false},
+      {dosPath("*.MSG"), 7, true},
+      {dosPath("R?PLY.*"), 7, true},
+      {dosPath("SUB\\*"), 7, true},
+      {dosPath("*.TXT"), 7, false},
+      {dosPath("*"), 0, true},
+      {"D:\\REPLY.MSG", 7, false},
+      {dosPath("A+B"), 7, false},
+      {"", 7, false},
+      {toEighty, 7, true},
+      {toEighty + "X", 7, true},
+      {toEighty.substr(0, 79), 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " mask " + std::to_string(c.mask));
+    EXPECT_EQ(system.fileExists(c.path, c.mask), c.found);
+  }
+}
+
+TEST_F(SystemTest, PathsAndArgumentsLeaveForTheShellQuoted) {
+  dir.write("Reply.msg", "x");
+  std::string host = dir.path().string();
+  EXPECT_EQ(console::quoteForShell("it's $(x) `y`"), "'it'\\''s $(x) `y`'");
+  EXPECT_EQ(system.shellQuotedHostPath(dosPath("REPLY.MSG")), "'" + host + "/Reply.msg'");
+  EXPECT_EQ(system.shellQuotedHostPath(dosPath("NEW.MSG")), "'" + host + "/new.msg'");
+  EXPECT_EQ(system.shellQuotedHostPath("D:\\X\\Y"), "'/X/Y'");
+  platform.args = {"a b", "It's", "-x"};
+  EXPECT_EQ(system.shellQuotedArguments(), "'a b' 'It'\\''s' '-x'");
+}
+
+TEST_F(SystemTest, TheInterpreterIsComspecElseShellElseBinSh) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::string interpreter;
+  };
+  const Case cases[] = {
+      {{{"COMSPEC", "/usr/bin/dash"}, {"SHELL", "/bin/bash"}}, "/usr/bin/dash"},
+      {{{"COMSPEC", "C:\\BIN\\SH"}}, "/bin/sh"},
+      {{{"SHELL", "/bin/bash"}}, "/bin/bash"},
+      {{{"SHELL", ""}}, "/bin/sh"},
+      {{}, "/bin/sh"},
+  };
+  for (const auto& c : cases) {
+    platform.environment = c.environment;
+    platform.children.clear();
+    system.runCommand("echo hi");
+    system.runInterpreter();
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(platform.children, (std::vector<Argv>{{c.interpreter, "-c", "echo hi"}, {c.interpreter}}));
+  }
+}
+
+TEST_F(SystemTest, CommandsOfUpTo124CharactersRun) {
+  system.runCommand(std::string(124, 'c'));
+  EXPECT_EQ(platform.children.size(), 1u);
+  EXPECT_EQ(terminal.childReleases(), 1);
+  EXPECT_EQ(raisedError([&] { system.runCommand(std::string(125, 'c')); }), 5);
+  EXPECT_EQ(platform.children.size(), 1u) << "nothing runs";
+}
+
+TEST_F(SystemTest, AChildThatCannotStartIsAnError) {
+  const std::pair<ChildStart, int> cases[] = {{ChildStart::cannotStart, 5}, {ChildStart::outOfMemory, 7}};
+  for (auto [start, error] : cases) {
+    platform.childStart = start;
+    EXPECT_EQ(raisedError([&] { system.runCommand("x"); }), error);
+    EXPECT_EQ(raisedError([&] { system.runInterpreter(); }), error);
+  }
+}
+
+TEST_F(SystemTest, FilesStayOpenWhileAChildRuns) {
+  files.openForAppending(dosPath("REPLY.MSG"), 2);
+  files.writeLine(2, "held");
+  std::string seenByChild = "unset";
+  platform.onChild = [&](const auto&) { seenByChild = dir.read("reply.msg"); };
+  system.runCommand("x");
+  EXPECT_EQ(seenByChild, "") << "held-back text is not written first";
+  EXPECT_TRUE(files.isOpen(2));
+}
+
+TEST_F(SystemTest, EndProgramWritesEveryFileAndEnds) {
+  files.openForAppending(dosPath("REPLY.MSG"), 2);
+  files.writeLine(2, "last");
+  try {
+    system.endProgram();
+    FAIL() << "endProgram returned";
+  } catch (const console::ProgramEnd& end) {
+    EXPECT_EQ(end.exitCode, 0);
+  }
+  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_EQ(dir.read("reply.msg"), "last\n");
+}
+
+TEST(PosixPlatform, EnvironmentValueNeedsTheExactName) {
+  ::unsetenv("COMSPEC");
+  ::setenv("XCOMSPEC", "/bin/false", 1);
+  console::PosixPlatform platform(0, nullptr);
+  EXPECT_EQ(platform.environmentValue("COMSPEC"), std::nullopt);
+  ::setenv("COMSPEC", "/bin/true", 1);
+  EXPECT_EQ(platform.environmentValue("COMSPEC"), "/bin/true");
+  ::unsetenv("COMSPEC");
+  ::unsetenv("XCOMSPEC");
+}
+
+}  // namespace
