@@ -249,12 +249,11 @@ void Screen::blankRow(int row) {
   for (int column = 1; column <= screenColumns; ++column) putCell(row, column, Cell{blank, attribute_});
 }
 
-// Blanks the window's rows and row 25 and goes home. The terminal blanks its whole display for a
-// clear, so every cell is marked to be drawn again, also rows outside the window.
+// Blanks the window's rows and row 25 and goes home. The display blanks the whole terminal for a
+// clear and draws every cell again, rows outside the window too.
 void Screen::clearWindowAndLastRow() {
   for (int row = windowTop_; row <= windowBottom_; ++row) blankRow(row);
   if (windowBottom_ < screenRows) blankRow(screenRows);
-  written_.fill(true);
   cleared_ = true;
   row_ = windowTop_;
   column_ = 1;

@@ -111,9 +111,13 @@ TEST_F(LabelledScreen, WindowBelowRow1) {
   screen.placeCursor(25, 3);
   expectPosition(25, 3);
   screen.setColours(7, 1);
+  screen.markPresented();
   screen.clearScreen();
   expectPosition(2, 1);
   EXPECT_EQ(rowTrimmed(screen, 1), "row 1");
+  EXPECT_FALSE(screen.written(1, 1));
+  EXPECT_TRUE(screen.written(2, 1));
+  EXPECT_TRUE(screen.clearedSincePresented());
   EXPECT_EQ(screen.cell(1, 1).attribute, 0x07);
   for (int row = 2; row <= screenRows; ++row) {
     EXPECT_EQ(rowTrimmed(screen, row), "") << row;
