@@ -1,0 +1,410 @@
+// The console on a real terminal: the console driver in a pseudo-terminal read by libvterm (and
+// once inside tmux), compared cell by cell with the screen model the same script builds; and the
+// scripted stand-in through pipes.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "console/memory_terminal.h"
+#include "console/screen.h"
+#include "tests/driver/driver_script.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::CellView;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
+using Script = std::vector<std::string>;
+
+std::vector<std::string> driverArgv(const Script& script) {
+  std::vector<std::string> argv{TEST_DRIVER_BINARY};
+  argv.insert(argv.end(), script.begin(), script.end());
+  return argv;
+}
+
+// The screen the script builds, as the driver's console holds it (a fresh terminal answers that
+// its cursor is at the top-left).
+console::Screen modelOf(const Script& script) {
+  console::Screen screen;
+  screen.startAt(1, 1);
+  for (const driver::Command& command : driver::parseScript(script)) driver::applyToScreen(screen, command);
+  return screen;
+}
+
+char32_t decodeUtf8(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
+  if (bytes.size() == 1) return byte(0);
+  if (bytes.size() == 2) return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+  return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+}
+
+std::string describe(const CellView& cell) {
+  return "U+" + std::to_string(static_cast<unsigned>(cell.character)) + " fg " + std::to_string(cell.foreground) +
+         " bg " + std::to_string(cell.background) + (cell.blink ? " blink" : "");
+}
+
+// Where the emulator's top-left rows x columns differ from the model: empty when they agree.
+std::string differences(const PtySession& session, const console::Screen& model, int rows, int columns) {
+  std::string found;
+  int count = 0;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const console::Cell& expected = model.cell(row, column);
+      CellView want;
+      want.character = decodeUtf8(console::glyphUtf8(expected.character));
+      want.foreground = expected.attribute & 0x0F;
+      want.background = (expected.attribute >> 4) & 0x07;
+      want.blink = (expected.attribute & 0x80) != 0;
+      const CellView got = session.cell(row, column);
+      if (got.character != want.character || got.foreground != want.foreground ||
+          got.background != want.background || got.blink != want.blink) {
+        if (++count <= 5) {
+          found += "(" + std::to_string(row) + "," + std::to_string(column) + ") shows " + describe(got) +
+                   ", model " + describe(want) + "\n";
+        }
+      }
+    }
+  }
+  if (count > 5) found += "... " + std::to_string(count) + " cells differ\n";
+  return found;
+}
+
+std::pair<int, int> shownCursor(const console::Screen& model) {
+  return {model.row(), std::min(model.column(), console::screenColumns)};
+}
+
+// Waits until the emulator shows the model in the top-left rows x columns; the failure message
+// names the cells that differ.
+void expectShows(PtySession& session, const console::Screen& model, int rows = 25, int columns = 80) {
+  session.waitFor([&](const PtySession& s) { return differences(s, model, rows, columns).empty(); }, 3s);
+  EXPECT_EQ(differences(session, model, rows, columns), "") << session.screenText();
+}
+
+// --- The screen as the terminal shows it ----------------------------------------------------
+
+struct ScreenCase {
+  const char* name;
+  Script script;
+  friend void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::string sixteenColours() {
+  std::string lines = "clear\n";
+  for (int background = 0; background < 8; ++background) {
+    lines += "place " + std::to_string(background + 1) + " 1\n";
+    for (int foreground = 0; foreground < 32; ++foreground) {
+      lines += "colours " + std::to_string(foreground) + " " + std::to_string(background) + "\nprint #\n";
+    }
+  }
+  return lines;
+}
+
+const ScreenCase screenCases[] = {
+    {"MenuFrame",
+     {"colours 14 1", "clear", "frame 10 70 2 15", "colours 15 1", "centred 4 Signature files",
+      "colours 30 1", "centred 6 blinking yellow", "colours 7 9", "place 20 5", "print white on blue",
+      "place 25 1 hidden", "print bottom row\\xC9"}},
+    {"GlyphsOfEveryKind",
+     {"clear", "print \\x01\\x02\\x03\\x04\\x05\\x06\\x08\\x0E\\x0F\\x10\\x11\\x12\\x18\\x19\\x1A\\x1B\\x7F",
+      "place 2 1", "print \\xB0\\xB1\\xB2\\xDB\\xC9\\xCD\\xBB\\xBA\\xC8\\xBC\\xE1\\xF8\\xFB\\xFE\\xFF\\x00|",
+      "place 3 1", "print tab\\x09stop\\x1Cright", "show"}},
+    {"ScrollingWindow",
+     {"colours 2 0", "clear", "window 5 10", "colours 0 7", "println one", "println two", "println three",
+      "println four", "println five", "println six", "println seven", "println eight", "fullwindow",
+      "place 25 1", "print 12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+      "place 24 79 shown"}},
+    {"EveryColour", {sixteenColours()}},
+};
+
+class ConsoleScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ConsoleScreen, TerminalShowsTheModelCellByCell) {
+  Script script = GetParam().script;
+  const console::Screen model = modelOf(script);
+  script.push_back("poll");
+  PtySession session({.argv = driverArgv(script)});
+  expectShows(session, model);
+  EXPECT_EQ(session.cursor(), shownCursor(model));
+  EXPECT_EQ(session.cursorVisible(), model.cursorShown());
+  session.send("q");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ConsoleScreen, ::testing::ValuesIn(screenCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ConsoleScreenEnd, LastScreenStaysWithTheCursorShownAtThePosition) {
+  const Script script{"colours 15 4", "clear", "place 10 20 hidden", "print last words"};
+  const console::Screen model = modelOf(script);
+  PtySession session({.argv = driverArgv(script)});
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(differences(session, model, 25, 80), "");
+  EXPECT_EQ(session.cursor(), (std::pair{10, 30}));
+  EXPECT_TRUE(session.cursorVisible());
+}
+
+TEST(ConsoleScreenEnd, ChildOutputStaysAndPrintingGoesOnWhereTheChildLeftTheCursor) {
+  PtySession session({.argv = driverArgv({"clear", "print AB", "run printf child", "print X", "poll"})});
+  EXPECT_TRUE(session.waitForText(1, "ABchildX")) << session.screenText();
+  session.send("q");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// --- Keys -------------------------------------------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  std::string_view bytes;
+  const char* codes;
+};
+
+const KeyCase keyCases[] = {
+    {"Enter", "\r", "[13]"},
+    {"BackspaceAsDel", "\x7f", "[8]"},
+    {"CtrlC", "\x03", "[3]"},
+    {"CtrlS", "\x13", "[19]"},
+    {"CtrlZ", "\x1a", "[26]"},
+    {"Letter", "a", "[97]"},
+    {"Up", "\x1b[A", "[0 72]"},
+    {"F1", "\x1bOP", "[0 59]"},
+    {"F10", "\x1b[21~", "[0 68]"},
+    {"ShiftF1", "\x1b[1;2P", "[0 84]"},
+    {"HomeVt220", "\x1b[1~", "[0 71]"},
+    {"PageDown", "\x1b[6~", "[0 81]"},
+    {"Delete", "\x1b[3~", "[0 83]"},
+    {"F1LinuxConsole", "\x1b[[A", "[0 59]"},
+    {"AltX", "\x1bx", "[0 45]"},
+    {"LoneEscape", "\x1b", "[27]"},
+    {"LetterAfterLoneEscape", "b", "[98]"},
+};
+
+TEST(ConsoleKeys, TerminalBytesArriveAsPcKeyTexts) {
+  Script script{"clear"};
+  for (std::size_t i = 0; i < std::size(keyCases); ++i) script.insert(script.end(), {"poll", "println"});
+  PtySession session({.argv = driverArgv(script)});
+  // Keys typed before the program has the terminal in its mode would be cooked by the line discipline.
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) { return (s.terminalModes().c_lflag & ICANON) == 0; }));
+  int row = 1;
+  for (const KeyCase& key : keyCases) {
+    session.send(key.bytes);
+    EXPECT_TRUE(session.waitForText(row, key.codes, 2s)) << key.name << "\n" << session.screenText();
+    ++row;
+  }
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// --- Terminal size ----------------------------------------------------------------------------
+
+Script fullGrid() {
+  Script script{"colours 15 1", "clear", "frame 10 70 2 15", "centred 4 a framed menu"};
+  for (int row = 16; row <= 24; ++row) {
+    std::string line;
+    for (int column = 1; column <= 80; ++column) line += static_cast<char>('A' + (row + column) % 26);
+    script.push_back("place " + std::to_string(row) + " 1");
+    script.push_back("print " + line);
+  }
+  const std::string lastRow = "row 25 ends in column 80 ->";
+  script.insert(script.end(), {"place 25 1", "print " + lastRow + std::string(80 - lastRow.size() - 1, '.') + "X"});
+  return script;
+}
+
+TEST(ConsoleSize, SmallerTerminalShowsTheTopLeftUngarbledAndAResizeRedrawsAll) {
+  Script script = fullGrid();
+  const console::Screen model = modelOf(script);
+  script.push_back("poll");
+  PtySession session({.argv = driverArgv(script), .rows = 20, .columns = 60});
+  expectShows(session, model, 20, 60);
+
+  session.resize(25, 80);
+  expectShows(session, model, 25, 80);
+  session.send("q");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// --- The terminal restored --------------------------------------------------------------------
+
+termios freshTerminalModes() {
+  PtySession idle({.argv = {"/bin/sh", "-c", "exec sleep 30"}});
+  return idle.terminalModes();
+}
+
+void expectSameModes(const termios& got, const termios& want) {
+  EXPECT_EQ(got.c_iflag, want.c_iflag);
+  EXPECT_EQ(got.c_oflag, want.c_oflag);
+  EXPECT_EQ(got.c_lflag, want.c_lflag);
+  EXPECT_EQ(got.c_cflag, want.c_cflag);
+  EXPECT_EQ(got.c_cc[VMIN], want.c_cc[VMIN]);
+  EXPECT_EQ(got.c_cc[VTIME], want.c_cc[VTIME]);
+}
+
+struct EndCase {
+  const char* name;
+  int signal;  // 0: a run-time error ends the program instead
+  int exitCode;
+  friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const EndCase endCases[] = {
+    {"Sigterm", SIGTERM, 128 + SIGTERM},
+    {"Sighup", SIGHUP, 128 + SIGHUP},
+    {"Sigint", SIGINT, 128 + SIGINT},
+    {"RunTimeError", 0, 255},
+};
+
+class ConsoleRestore : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ConsoleRestore, TerminalModeAndCursorComeBack) {
+  const termios before = freshTerminalModes();
+  const EndCase& end = GetParam();
+  const Script script{"colours 14 1", "clear", "centred 12 still here", "poll",
+                      end.signal == 0 ? "place 30 1" : "poll"};
+  PtySession session({.argv = driverArgv(script)});
+  ASSERT_TRUE(session.waitForText(12, "still here")) << session.screenText();
+  EXPECT_FALSE(session.terminalModes().c_lflag & ECHO);
+  EXPECT_FALSE(session.cursorVisible());
+  if (end.signal != 0) {
+    session.signal(end.signal);
+  } else {
+    session.send("k");
+    ASSERT_TRUE(session.waitForScreenText("Hit any key")) << session.screenText();
+    EXPECT_NE(session.screenText().find("Illegal function call"), std::string::npos);
+    // Keys pressed in the first moments of the report are dropped: press until one is taken.
+    for (int press = 0; press < 20 && !session.waitForExit(100ms); ++press) session.send("k");
+  }
+  EXPECT_EQ(session.waitForExit(), end.exitCode);
+  expectSameModes(session.terminalModes(), before);
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_TRUE(session.waitForText(12, "still here"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ConsoleRestore, ::testing::ValuesIn(endCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// --- Inside tmux ------------------------------------------------------------------------------
+
+std::string runCapturing(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  pclose(pipe);
+  return output;
+}
+
+// A tmux server of our own, on its own socket; only this server is killed at the end.
+class TmuxServer {
+ public:
+  TmuxServer() : socket_("console-e2e-" + std::to_string(getpid())) {}
+  ~TmuxServer() { tmux("kill-server"); }
+  std::string tmux(const std::string& arguments) const {
+    return runCapturing("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
+  }
+
+ private:
+  std::string socket_;
+};
+
+bool eventually(const std::function<bool()>& condition) {
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    if (condition()) return true;
+    usleep(10'000);
+  }
+  return false;
+}
+
+TEST(ConsoleTmux, KeysAndScreenThroughTmux) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  TmuxServer server;
+  const std::string driver = std::string(TEST_DRIVER_BINARY) + " clear 'centred 5 inside tmux' 'place 7 1' poll poll";
+  server.tmux("new-session -d -x 80 -y 25 -e LANG=C.UTF-8 \"" + driver + "; sleep 30\"");
+  auto pane = [&] { return server.tmux("capture-pane -p"); };
+  ASSERT_TRUE(eventually([&] { return pane().find("inside tmux") != std::string::npos; })) << pane();
+  server.tmux("send-keys Up");
+  server.tmux("send-keys Escape");
+  EXPECT_TRUE(eventually([&] { return pane().find("[0 72][27]") != std::string::npos; })) << pane();
+  const std::string model = console::screenText(modelOf({"clear", "centred 5 inside tmux"}));
+  EXPECT_EQ(pane().substr(0, model.size()), model);
+}
+
+// --- Scripted, through pipes ------------------------------------------------------------------
+
+struct PipeRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the driver with the keys on a pipe into standard input and standard output and error in
+// files; kills it if it has not ended within five seconds.
+PipeRun runThroughPipes(const Script& script, std::string_view keys) {
+  testing_support::TempDir directory;
+  const testing_support::ExecImage image(driverArgv(script), {}, directory.path().string());
+  int input[2];
+  if (pipe2(input, O_CLOEXEC) != 0) return {};
+  const int output = open(directory.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int error = open(directory.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(input[0], 0);
+    dup2(output, 1);
+    dup2(error, 2);
+    image.execInChild();
+  }
+  close(input[0]);
+  close(output);
+  close(error);
+  [[maybe_unused]] ssize_t written = write(input[1], keys.data(), keys.size());
+  close(input[1]);
+  PipeRun run;
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 500) {
+      testing_support::killAndReap(pid);
+      return run;
+    }
+    usleep(10'000);
+  }
+  run.exitCode = testing_support::decodeWaitStatus(status);
+  run.out = directory.read("out");
+  run.err = directory.read("err");
+  return run;
+}
+
+TEST(ConsoleScripted, FinalScreenIsWrittenAsText) {
+  const Script script{"colours 14 1", "clear", "frame 10 70 2 6", "centred 4 Hello", "place 9 3", "print \\x01 glyph"};
+  const PipeRun run = runThroughPipes(script, "");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, console::screenText(modelOf(script)));
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+TEST(ConsoleScripted, KeysComeFromStandardInput) {
+  const PipeRun run = runThroughPipes({"poll", "poll", "poll", "poll", "poll"}, "\x1b[Ax\n\r\x1b");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "[0 72][120][13][13][27]\n");
+}
+
+TEST(ConsoleScripted, InputThatRunsOutEndsWithError62OnStandardError) {
+  const PipeRun run = runThroughPipes({"print waiting", "poll"}, "");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.err.find("Input past end of file"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Hit any key"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "waiting\n");
+}
+
+}  // namespace
