@@ -10,6 +10,7 @@
 
 #include "console/run_time_error.h"
 #include "finisher/finisher.h"
+#include "finisher/list_viewer.h"
 
 namespace finisher {
 
@@ -39,19 +40,6 @@ constexpr unsigned char pageUpScan = 73, pageDownScan = 81, homeScan = 71, endSc
 Text commandText() {
   return "[Commands:]            " + character(24) + character(25) +
          "         [ESC] EXITS        PGE UP/DWN  [Home] [End] ";
-}
-
-// "[ C:\MAIL\PENNET2.LST ]". When that is too long for the bar, the directory is cut from the
-// front, at a backslash where one is at hand, so that the file's name stays in view:
-// "[ ...\DEEP\DIR\PENNET.LST ]".
-Text titleText(const Text& currentDirectory, const Text& fileName) {
-  const Text opening = "[ ", closing = " ]", cut = "...";
-  const Text path = currentDirectory + "\\" + console::toCapitals(fileName);
-  if (opening.size() + path.size() + closing.size() <= longestBarText) return opening + path + closing;
-  const std::size_t room = longestBarText - opening.size() - cut.size() - closing.size();
-  std::string_view tail = std::string_view(path).substr(path.size() - room);
-  if (auto separator = tail.find('\\'); separator != std::string_view::npos) tail.remove_prefix(separator);
-  return opening + cut + Text(tail) + closing;
 }
 
 // What the key loop does after a key.
@@ -172,7 +160,7 @@ Text waitForKey(Console& console) {
 void showFile(Services& services, const Text& fileName) {
   Console& console = services.console;
   console.clearScreen();
-  const Text title = titleText(services.system.currentDirectory(), fileName);
+  const Text title = listTitleText(services.system.currentDirectory(), fileName);
   services.files.openForReading(fileName, listFileNumber);
   const std::vector<std::int64_t> lineStarts = indexLines(services.files);
   drawBars(console, title);
@@ -190,6 +178,19 @@ void showFile(Services& services, const Text& fileName) {
 }
 
 }  // namespace
+
+// "[ C:\MAIL\PENNET2.LST ]". When that is too long for the bar, the directory is cut from the
+// front, at a backslash where one is at hand, so that the file's name stays in view:
+// "[ ...\DEEP\DIR\PENNET.LST ]".
+Text listTitleText(const Text& currentDirectory, const Text& fileName) {
+  const Text opening = "[ ", closing = " ]", cut = "...";
+  const Text path = currentDirectory + "\\" + console::toCapitals(fileName);
+  if (opening.size() + path.size() + closing.size() <= longestBarText) return opening + path + closing;
+  const std::size_t room = longestBarText - opening.size() - cut.size() - closing.size();
+  std::string_view tail = std::string_view(path).substr(path.size() - room);
+  if (auto separator = tail.find('\\'); separator != std::string_view::npos) tail.remove_prefix(separator);
+  return opening + cut + Text(tail) + closing;
+}
 
 void viewListFile(Services& services, const Text& fileName) {
   try {

@@ -1,0 +1,302 @@
+// The list viewer against the in-memory console: its key table, what each page shows, the bars,
+// and the way back to the menu.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "console/memory_platform.h"
+#include "console/memory_terminal.h"
+#include "console/program.h"
+#include "finisher/finisher.h"
+#include "finisher/list_viewer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using console::Screen;
+using console::Text;
+
+Text scan(int code) { return Text{'\0', static_cast<char>(code)}; }
+const Text esc = "\x1b", enter = "\r";
+const Text up = scan(72), down = scan(80), right = scan(77), left = scan(75);
+const Text pageUp = scan(73), pageDown = scan(81), home = scan(71), end = scan(79), f1 = scan(59);
+
+constexpr std::uint8_t barAttribute = 0x70;   // 0 on 7
+constexpr std::uint8_t pageAttribute = 0x17;  // 7 on 1
+
+// Keeps a copy of the screen at every present that wrote a page row: one copy per drawing of the
+// page, so a key that only waits adds none.
+class DrawRecordingTerminal : public console::MemoryTerminal {
+ public:
+  std::vector<Screen> pageDraws;
+
+  void present(Screen& screen) override {
+    if (pageWritten(screen)) pageDraws.push_back(screen);
+    MemoryTerminal::present(screen);
+  }
+
+ private:
+  static bool pageWritten(const Screen& screen) {
+    for (int row = 2; row <= 24; ++row)
+      for (int column = 1; column <= 80; ++column)
+        if (screen.written(row, column)) return true;
+    return false;
+  }
+};
+
+// The row's characters as bytes, without trailing blanks.
+std::string rowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) text.push_back(static_cast<char>(screen.cell(row, column).character));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// "line 1" to "line n", each ended by CR LF.
+std::string numberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// The number of the line on the first page row of a drawing ("line 17" gives 17), 0 when blank.
+int topLineOf(const Screen& screen) {
+  const std::string row = rowText(screen, 2);
+  return row.empty() ? 0 : std::stoi(row.substr(5));
+}
+
+class ListViewer : public ::testing::Test {
+ protected:
+  ListViewer() { platform.cwd = dir.path().string(); }
+
+  // Views the file with these keys, then Esc unless told otherwise. Each key arrives only after
+  // the viewer has waited for it, so every drawing is presented on its own.
+  void view(std::vector<Text> keys, const Text& fileName = "pennet.lst", bool thenEsc = true) {
+    if (thenEsc) keys.push_back(esc);
+    for (std::size_t i = 0; i < keys.size(); ++i) terminal.typeAt(100ms * static_cast<long>(i + 1), keys[i]);
+    exitCode = console::runProgram("PENNET", terminal, platform, [&](console::Services& services) {
+      services.console.setColours(0, 0);
+      currentDirectory = services.system.currentDirectory();
+      finisher::viewListFile(services, fileName);
+      fileStillOpen = services.files.isOpen(finisher::listFileNumber);
+    });
+  }
+
+  std::vector<int> topLinesDrawn() const {
+    std::vector<int> tops;
+    for (const Screen& screen : terminal.pageDraws) tops.push_back(topLineOf(screen));
+    return tops;
+  }
+
+  const Screen& lastDraw() const { return terminal.pageDraws.back(); }
+
+  testing_support::TempDir dir;
+  console::MemoryPlatform platform;
+  DrawRecordingTerminal terminal;
+  int exitCode = -1;
+  bool fileStillOpen = true;
+  Text currentDirectory;
+};
+
+struct KeyCase {
+  const char* name;
+  int lines;
+  std::vector<Text> keys;
+  std::vector<int> topLinesDrawn;  // the first drawing and one entry per key that draws
+};
+
+class ListViewerKeys : public ListViewer, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ListViewerKeys, MovesThroughTheFileAsTheKeyTableSays) {
+  const KeyCase& c = GetParam();
+  dir.write("pennet.lst", numberedLines(c.lines));
+  view(c.keys);
+  EXPECT_EQ(exitCode, 0) << terminal.report();
+  EXPECT_EQ(topLinesDrawn(), c.topLinesDrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListViewerKeys,
+    ::testing::Values(
+        KeyCase{"TenLinesDownAndEndDrawNothing", 10, {down, end}, {1}},
+        KeyCase{"TenLinesPgDnDrawsTheSamePage", 10, {pageDown}, {1, 1}},
+        KeyCase{"TwentyThreeLinesDownChangesNothing", 23, {down}, {1}},
+        KeyCase{"TwentyFourLinesOneDownThenNoMore", 24, {down, down, end, home}, {1, 2, 2, 1}},
+        KeyCase{"TwentyFourLinesPgUpReturnsToTheTop", 24, {down, pageUp}, {1, 2, 1}},
+        KeyCase{"HundredLinesPgDnToThePartialPageAndBack", 100,
+                {pageDown, pageDown, pageDown, pageDown, pageDown}, {1, 24, 47, 70, 93, 78}},
+        KeyCase{"HundredLinesEndThenPgUp", 100, {end, pageUp}, {1, 78, 55}},
+        KeyCase{"HundredLinesUpAtTheTopDrawsNothing", 100, {up}, {1}},
+        KeyCase{"HundredLinesDownUpHome", 100, {down, down, up, home}, {1, 2, 3, 2, 1}},
+        KeyCase{"LeftAtTheFirstColumnDrawsNothing", 100, {left}, {1}},
+        KeyCase{"EnterDrawsTheSamePage", 100, {enter}, {1, 1}},
+        KeyCase{"LettersAndFunctionKeysDoNothing", 100, {"a", "Q", f1, scan(82)}, {1}},
+        KeyCase{"LargestFileEndShowsItsLastLine", 16384, {end, down, pageDown}, {1, 16362, 16362}},
+        KeyCase{"EmptyFileStaysAtTheTop", 0, {down, end, up, left, pageDown, home}, {0, 0, 0}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(ListViewer, PartialLastPageIsBlankBelowTheLastLine) {
+  dir.write("pennet.lst", numberedLines(100));
+  view({pageDown, pageDown, pageDown, pageDown});
+  ASSERT_EQ(topLineOf(lastDraw()), 93);
+  for (int row = 2; row <= 24; ++row) {
+    const int line = 93 + row - 2;
+    EXPECT_EQ(rowText(lastDraw(), row), line <= 100 ? "line " + std::to_string(line) : "") << "row " << row;
+  }
+}
+
+TEST_F(ListViewer, FileBeyondTheTableShowsItsFirstLinesOnly) {
+  dir.write("pennet.lst", numberedLines(16400));
+  view({end, pageDown});
+  EXPECT_EQ(topLinesDrawn(), (std::vector<int>{1, 16362, 16362}));
+  EXPECT_EQ(rowText(lastDraw(), 24), "line 16384");
+}
+
+TEST_F(ListViewer, RowsBeginAtTheTrueLineStartsWhateverTheLineEnds) {
+  // Lone CRs, lone LFs and zero bytes change a line's length in bytes; every row must still begin
+  // at the start of its own line.
+  const char* const lineEnds[] = {"\r", "\n", "\r\n"};
+  std::string file;
+  for (int i = 1; i <= 30; ++i) {
+    file += "line " + std::to_string(i);
+    if (i % 4 == 0) file += std::string(3, '\0') + "!";
+    file += lineEnds[i % 3];
+  }
+  dir.write("pennet.lst", file);
+  view({end});
+  ASSERT_EQ(topLineOf(lastDraw()), 8);
+  for (int row = 2; row <= 24; ++row) {
+    const int line = 8 + row - 2;
+    EXPECT_EQ(rowText(lastDraw(), row), "line " + std::to_string(line) + (line % 4 == 0 ? "!" : "")) << "row " << row;
+  }
+}
+
+TEST_F(ListViewer, TabsAndControlCodesStayInTheirRow) {
+  const std::string controls = "x\x0c\x0b\x1b[2J\x07\x1c\x1d\x1e\x1f\x08y";
+  dir.write("pennet.lst", "a\tb\r\n" + std::string(77, 'c') + "\tZ\r\n" + controls + "\r\nafter\r\n");
+  view({});
+  const Screen& page = lastDraw();
+  EXPECT_EQ(rowText(page, 2), "a       b");
+  EXPECT_EQ(rowText(page, 3), std::string(77, 'c'));
+  EXPECT_EQ(rowText(page, 4), controls);
+  EXPECT_EQ(rowText(page, 5), "after");
+  for (int column = 1; column <= 80; ++column) EXPECT_EQ(page.cell(4, column).attribute, pageAttribute);
+  EXPECT_EQ(terminal.bells(), 0);
+}
+
+TEST_F(ListViewer, ColumnOffsetShiftsEveryLine) {
+  std::string hundred, hundredTwenty;
+  for (int i = 0; i < 100; ++i) hundred.push_back(static_cast<char>('A' + i % 26));
+  for (int i = 0; i < 120; ++i) hundredTwenty.push_back(static_cast<char>('a' + i % 26));
+  dir.write("pennet.lst", hundred + "\r\n" + hundredTwenty + "\r\n");
+
+  view({right, left});
+  ASSERT_EQ(terminal.pageDraws.size(), 3u);
+  EXPECT_EQ(rowText(terminal.pageDraws[0], 3), hundredTwenty.substr(0, 80));
+  EXPECT_EQ(rowText(terminal.pageDraws[1], 2), hundred.substr(1, 80));
+  EXPECT_EQ(rowText(terminal.pageDraws[2], 2), hundred.substr(0, 80));
+}
+
+TEST_F(ListViewer, ColumnOffsetPastTheLineGivesABlankRow) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred.push_back(static_cast<char>('0' + i % 10));
+  dir.write("pennet.lst", hundred + "\r\n");
+  view(std::vector<Text>(100, right));
+  ASSERT_EQ(terminal.pageDraws.size(), 101u);
+  EXPECT_EQ(rowText(terminal.pageDraws[20], 2), hundred.substr(20));  // offset 21: characters 21 to 100
+  EXPECT_EQ(rowText(terminal.pageDraws[100], 2), "");                 // offset 101
+}
+
+TEST_F(ListViewer, BarsAndPageInTheirColours) {
+  dir.write("pennet2.lst", "first\r\n");
+  view({}, "pennet2.lst");
+  const Screen& screen = lastDraw();
+
+  const Text title = finisher::listTitleText(currentDirectory, "pennet2.lst");
+  const int titleColumn = static_cast<int>(console::roundHalfEven((80.0 - static_cast<double>(title.size())) / 2));
+  EXPECT_EQ(rowText(screen, 1), std::string(static_cast<std::size_t>(titleColumn - 1), ' ') + title);
+
+  const Text command = "[Commands:]            \x18\x19         [ESC] EXITS        PGE UP/DWN  [Home] [End] ";
+  ASSERT_EQ(command.size(), 78u);
+  EXPECT_EQ(rowText(screen, 25), command.substr(0, 77));  // its last character is a blank
+  EXPECT_EQ(screen.cell(25, 78).character, ' ');
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(screen.cell(1, column).attribute, barAttribute) << "column " << column;
+    EXPECT_EQ(screen.cell(25, column).attribute, barAttribute) << "column " << column;
+    for (int row = 2; row <= 24; ++row) ASSERT_EQ(screen.cell(row, column).attribute, pageAttribute);
+  }
+  EXPECT_FALSE(screen.cursorShown());
+}
+
+TEST_F(ListViewer, ReturnsWithTheFileClosedAndTheWindowReset) {
+  dir.write("pennet.lst", numberedLines(30));
+  view({pageDown});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_FALSE(fileStillOpen);
+  const Screen& finalScreen = terminal.shown();
+  EXPECT_EQ(finalScreen.windowTop(), 1);
+  EXPECT_EQ(finalScreen.windowBottom(), 25);
+  EXPECT_EQ(finalScreen.foreground(), 7);
+  EXPECT_EQ(finalScreen.background(), 1);
+}
+
+TEST_F(ListViewer, FileThatCannotBeReadLeadsBackToTheMenu) {
+  std::filesystem::create_directory(dir.file("pennet.lst"));
+  view({}, "pennet.lst", false);
+  EXPECT_EQ(exitCode, 0) << terminal.report();
+  EXPECT_EQ(terminal.report(), "");
+  EXPECT_FALSE(fileStillOpen);
+  EXPECT_EQ(terminal.shown().windowBottom(), 25);
+}
+
+TEST_F(ListViewer, KeyboardFailureStillEndsTheProgram) {
+  dir.write("pennet.lst", numberedLines(5));
+  view({down}, "pennet.lst", false);  // the scripted input runs out inside the viewer
+  EXPECT_EQ(exitCode, 255);
+  EXPECT_NE(terminal.report().find("Input past end of file"), std::string::npos) << terminal.report();
+}
+
+struct TitleCase {
+  const char* name;
+  Text currentDirectory;
+  Text fileName;
+  Text title;
+};
+
+class ListTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(ListTitle, NamesTheFileAndFitsTheBar) {
+  const TitleCase& c = GetParam();
+  const Text title = finisher::listTitleText(c.currentDirectory, c.fileName);
+  EXPECT_EQ(title, c.title);
+  EXPECT_LE(title.size(), 78u);
+}
+
+const Text deepDirectory = "C:\\" + std::string(40, 'A') + "\\" + std::string(30, 'B') + "\\DEEP\\DIR";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListTitle,
+    ::testing::Values(
+        TitleCase{"InADirectory", "C:\\MAIL", "pennet2.lst", "[ C:\\MAIL\\PENNET2.LST ]"},
+        TitleCase{"AtTheRoot", "C:\\", "pennet.lst", "[ C:\\\\PENNET.LST ]"},
+        TitleCase{"LongestThatFits", "C:\\" + std::string(60, 'D'), "pennet.lst",
+                  "[ C:\\" + std::string(60, 'D') + "\\PENNET.LST ]"},
+        TitleCase{"DeepDirectoryCutAtABackslash", deepDirectory, "pennet.lst",
+                  "[ ...\\" + std::string(30, 'B') + "\\DEEP\\DIR\\PENNET.LST ]"},
+        TitleCase{"OneLongDirectoryPartIsCutWhole", "C:\\" + std::string(90, 'E'), "pennet3.lst",
+                  "[ ...\\PENNET3.LST ]"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(ListTitleColumn, TwentyThreeCharactersStartAtColumnTwentyEight) {
+  const Text title = finisher::listTitleText("C:\\MAIL", "pennet2.lst");
+  console::Screen screen;
+  screen.setColours(0, 7);
+  screen.printCentred(1, title);
+  EXPECT_EQ(title.size(), 23u);
+  EXPECT_EQ(screen.cell(1, 27).character, ' ');
+  EXPECT_EQ(screen.cell(1, 28).character, '[');
+}
+
+}  // namespace
