@@ -1,6 +1,7 @@
 #include "console/system.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -201,6 +202,47 @@ TEST(PosixPlatform, EnvironmentValueNeedsTheExactName) {
   EXPECT_EQ(platform.environmentValue("COMSPEC"), "/bin/true");
   ::unsetenv("COMSPEC");
   ::unsetenv("XCOMSPEC");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PosixPlatform, RunsChildrenAndReportsThoseThatCannotStart) {
+  console::PosixPlatform platform(0, nullptr);
+  testing_support::TempDir dir;
+  std::string marker = dir.file("ran").string();
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo yes > " + console::quoteForShell(marker) + "; exit 3"}),
+            ChildStart::ran);
+  EXPECT_EQ(dir.read("ran"), "yes\n") << "waited for the child";
+  EXPECT_EQ(platform.runChild({dir.file("missing").string()}), ChildStart::cannotStart);
+  dir.write("not-executable", "#!/bin/sh\n");
+  EXPECT_EQ(platform.runChild({dir.file("not-executable").string()}), ChildStart::cannotStart);
+}
+
+TEST(PosixPlatform, IgnoresInterruptsWhileAChildRunsAndTheChildDoesNot) {
+  console::PosixPlatform platform(0, nullptr);
+  testing_support::TempDir dir;
+  std::string status = console::quoteForShell(dir.file("status").string());
+  // The child interrupts its parent (ignored meanwhile), then itself (ended at the default).
+  std::string script = "kill -INT $PPID; sh -c 'kill -INT $$; sleep 5'; echo $? > " + status;
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", script}), ChildStart::ran);
+  EXPECT_EQ(dir.read("status"), "130\n");
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL) << "the program's own handling is back";
+}
+
+TEST(PosixPlatform, LocalTimeIsTheClockOfTheDay) {
+  console::PosixPlatform platform(0, nullptr);
+  std::time_t before = std::time(nullptr);
+  console::LocalTime time = platform.localTime();
+  std::tm parts {};
+  localtime_r(&before, &parts);
+  EXPECT_EQ(time.year, parts.tm_year + 1900);
+  EXPECT_EQ(time.month, parts.tm_mon + 1);
+  EXPECT_GE(time.hundredths, 0);
+  EXPECT_LE(time.hundredths, 99);
 }
 
 }  // namespace
