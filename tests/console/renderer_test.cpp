@@ -1,0 +1,355 @@
+// The renderer's bytes fed to a real terminal emulator (libvterm): what it shows must equal the
+// screen model, cell for cell, and a small change must cost few bytes.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <functional>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+
+namespace console {
+namespace {
+
+char32_t decodeUtf8(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1) return lead;
+  char32_t value = lead & (0x7fu >> bytes.size());
+  for (std::size_t i = 1; i < bytes.size(); ++i) value = (value << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3fu);
+  return value;
+}
+
+constexpr int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::uint8_t vga[16][3] = {{0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170},
+                                     {170, 85, 0}, {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85},
+                                     {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+struct ShownCell {
+  char32_t character;
+  int foreground;  // PC colour, -1 the terminal's default
+  int background;
+  bool blink;
+};
+
+// A terminal emulator of the given size that the renderer's bytes are written to.
+class Emulator {
+ public:
+  Emulator(int rows, int columns) : terminal_(vterm_new(rows, columns)) {
+    vterm_set_utf8(terminal_, 1);
+    screen_ = vterm_obtain_screen(terminal_);
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks all{};
+      all.settermprop = &Emulator::onProperty;
+      return all;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(terminal_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void write(std::string_view bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
+
+  ShownCell cell(int row, int column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    const char32_t character = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+    return {character, pcColour(cell.fg, true), pcColour(cell.bg, false), cell.attrs.blink != 0};
+  }
+  std::pair<int, int> cursor() {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal_), &position);
+    return {position.row + 1, position.col + 1};
+  }
+  bool cursorVisible() const { return cursorVisible_; }
+
+ private:
+  static int onProperty(VTermProp property, VTermValue* value, void* self) {
+    if (property == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursorVisible_ = value->boolean != 0;
+    return 1;
+  }
+  int pcColour(VTermColor colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+      return colour.indexed.idx < 16 ? ansiToPc[colour.indexed.idx % 8] + (colour.indexed.idx >= 8 ? 8 : 0) : -2;
+    }
+    for (int pc = 0; pc < 16; ++pc) {
+      if (colour.rgb.red == vga[pc][0] && colour.rgb.green == vga[pc][1] && colour.rgb.blue == vga[pc][2]) return pc;
+    }
+    return -2;
+  }
+
+  VTerm* terminal_;
+  VTermScreen* screen_;
+  bool cursorVisible_ = true;
+};
+
+ShownCell expectedCell(const Cell& cell, bool utf8 = true) {
+  const char32_t character = utf8 ? decodeUtf8(glyphUtf8(cell.character)) : static_cast<char32_t>(glyphAscii(cell.character));
+  return {character, cell.attribute & 0x0f, (cell.attribute >> 4) & 0x07, (cell.attribute & 0x80) != 0};
+}
+
+std::string describe(const ShownCell& cell) {
+  return "U+" + std::to_string(cell.character) + " fg " + std::to_string(cell.foreground) + " bg " +
+         std::to_string(cell.background) + (cell.blink ? " blink" : "");
+}
+
+// Every cell of the model within rows x columns as the emulator shows it.
+void expectShowsScreen(Emulator& emulator, const Screen& screen, int rows = screenRows, int columns = screenColumns,
+                       bool utf8 = true) {
+  int mismatches = 0;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const ShownCell want = expectedCell(screen.cell(row, column), utf8);
+      const ShownCell got = emulator.cell(row, column);
+      if (describe(want) != describe(got) && ++mismatches <= 5) {
+        ADD_FAILURE() << "cell " << row << "," << column << ": shows " << describe(got) << ", model " << describe(want);
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// The cursor where the model has it (column 81 shows in column 80), visible as the model says.
+void expectCursor(Emulator& emulator, const Screen& screen) {
+  EXPECT_EQ(emulator.cursor(), std::make_pair(screen.row(), std::min(screen.column(), screenColumns)));
+  EXPECT_EQ(emulator.cursorVisible(), screen.cursorShown());
+}
+
+void drawMenu(Screen& screen) {
+  screen.setColours(15, 1);
+  screen.clearScreen();
+  screen.setColours(14, 1);
+  screen.drawFrame(10, 70, 2, 15);
+  screen.setColours(30, 4);
+  screen.printCentred(4, "Blinking yellow on red");
+  screen.setColours(10, 0);
+  screen.printCentred(12, "Pick a signature");
+}
+
+void drawEveryColour(Screen& screen) {
+  screen.clearScreen();
+  for (int foreground = 0; foreground < 32; ++foreground) {
+    for (int background = 0; background < 8; ++background) {
+      screen.setColours(foreground, background);
+      screen.printText("#", false);
+    }
+  }
+}
+
+void drawEveryGlyph(Screen& screen) {
+  screen.setColours(7, 1);
+  screen.clearScreen();
+  screen.placeCursor(3, 1);
+  std::string codes;
+  for (int code = 0; code < 256; ++code) codes += static_cast<char>(code);
+  screen.printGlyphs(codes);
+}
+
+void fillLastCell(Screen& screen) {
+  screen.setColours(0, 7);
+  screen.clearScreen();
+  screen.placeCursor(1, 1);
+  screen.printText("top row stays", false);
+  screen.placeCursor(25, 80);
+  screen.printText("Z", false);  // column 81 now: a wrap is pending, nothing scrolled
+}
+
+struct ScreenCase {
+  const char* name;
+  std::function<void(Screen&)> draw;
+};
+
+const ScreenCase screenCases[] = {
+    {"frame", drawMenu},
+    {"every colour", drawEveryColour},
+    {"every glyph", drawEveryGlyph},
+    {"last cell with wrap pending", fillLastCell},
+};
+
+TEST(RendererTest, EmulatorShowsWhatTheModelHolds) {
+  for (bool trueColour : {false, true}) {
+    for (const ScreenCase& screenCase : screenCases) {
+      SCOPED_TRACE(std::string(screenCase.name) + (trueColour ? ", true colour" : ", 16 colours"));
+      Screen screen;
+      screenCase.draw(screen);
+      Renderer renderer({.utf8 = true, .trueColour = trueColour});
+      Emulator emulator(screenRows, screenColumns);
+      emulator.write(renderer.render(screen, {}));
+      expectShowsScreen(emulator, screen);
+      expectCursor(emulator, screen);
+    }
+  }
+}
+
+TEST(RendererTest, AsciiStandInsForTerminalsWithoutUtf8) {
+  Screen screen;
+  drawMenu(screen);
+  Renderer renderer({.utf8 = false});
+  Emulator emulator(screenRows, screenColumns);
+  const std::string bytes = renderer.render(screen, {});
+  for (unsigned char byte : bytes) ASSERT_LT(byte, 0x80);
+  emulator.write(bytes);
+  expectShowsScreen(emulator, screen, screenRows, screenColumns, false);
+  EXPECT_EQ(emulator.cell(2, 10).character, U'+');
+  EXPECT_EQ(emulator.cell(2, 11).character, U'-');
+  EXPECT_EQ(emulator.cell(3, 10).character, U'|');
+}
+
+TEST(RendererTest, SecondRenderSendsOnlyTheChange) {
+  Screen screen;
+  drawMenu(screen);
+  Renderer renderer;
+  Emulator emulator(screenRows, screenColumns);
+  emulator.write(renderer.render(screen, {}));
+
+  EXPECT_EQ(renderer.render(screen, {}), "") << "nothing changed, nothing sent";
+
+  // A clock in the corner ticks: 11 cells.
+  screen.setColours(14, 1);
+  screen.placeCursor(1, 69, false);
+  screen.printText("10:41:07 PM", false);
+  const std::string tick = renderer.render(screen, {});
+  EXPECT_LT(tick.size(), 40u) << tick;
+  emulator.write(tick);
+  expectShowsScreen(emulator, screen);
+  expectCursor(emulator, screen);
+
+  // Rewriting cells with what they already hold sends nothing.
+  screen.placeCursor(1, 69, false);
+  screen.printText("10:41:07 PM", false);
+  EXPECT_EQ(renderer.render(screen, {}), "");
+}
+
+TEST(RendererTest, FullTwoColourRedrawIsCompact) {
+  Screen screen;
+  screen.setColours(7, 0);
+  screen.clearScreen();
+  Renderer renderer;
+  Emulator emulator(screenRows, screenColumns);
+  emulator.write(renderer.render(screen, {}));
+
+  screen.setColours(15, 1);
+  screen.clearScreen();
+  screen.setColours(14, 1);
+  screen.drawFrame(1, 80, 1, 23);
+  for (int row = 2; row <= 22; ++row) {
+    screen.placeCursor(row, 2);
+    screen.printText(std::string(78, static_cast<char>('A' + row)), false);
+  }
+  const std::string bytes = renderer.render(screen, {});
+  EXPECT_LT(bytes.size(), 6000u);
+  emulator.write(bytes);
+  expectShowsScreen(emulator, screen);
+}
+
+TEST(RendererTest, UntouchedScreenSendsOnlyTheCursor) {
+  Screen screen;
+  screen.startAt(7, 12);
+  Renderer renderer;
+  EXPECT_EQ(renderer.render(screen, {}), "\x1b[7;12H\x1b[?25l");
+}
+
+TEST(RendererTest, CursorVisibilityFollowsTheModel) {
+  Screen screen;
+  drawMenu(screen);
+  Renderer renderer;
+  Emulator emulator(screenRows, screenColumns);
+  emulator.write(renderer.render(screen, {}));
+  expectCursor(emulator, screen);
+
+  screen.placeCursor(20, 5, true);
+  emulator.write(renderer.render(screen, {}));
+  expectCursor(emulator, screen);
+
+  // Drawing hides the cursor first, and shows it again at the end.
+  screen.printText("typing", false);
+  const std::string bytes = renderer.render(screen, {});
+  EXPECT_TRUE(bytes.starts_with("\x1b[?25l")) << bytes;
+  emulator.write(bytes);
+  expectCursor(emulator, screen);
+  EXPECT_EQ(emulator.cursor(), std::make_pair(20, 11));
+}
+
+TEST(RendererTest, SmallerTerminalShowsTheTopLeftPart) {
+  Screen screen;
+  drawMenu(screen);
+  screen.placeCursor(25, 80);
+  screen.printText("X", false);  // beyond the small terminal: must not scroll or wrap into it
+  Renderer renderer;
+  Emulator emulator(20, 60);
+  emulator.write(renderer.render(screen, {.rows = 20, .columns = 60}));
+  expectShowsScreen(emulator, screen, 20, 60);
+  EXPECT_EQ(emulator.cursor(), std::make_pair(20, 60));
+}
+
+TEST(RendererTest, ClearBlanksTheTerminalBesideAndBelowTheGrid) {
+  Emulator emulator(30, 100);
+  emulator.write("\x1b[5;90Hleft over\x1b[28;3Hleft over");
+  Screen screen;
+  drawMenu(screen);
+  Renderer renderer;
+  emulator.write(renderer.render(screen, {.rows = 30, .columns = 100}));
+  expectShowsScreen(emulator, screen);
+  EXPECT_EQ(emulator.cell(5, 90).character, U' ');
+  EXPECT_EQ(emulator.cell(28, 3).character, U' ');
+  EXPECT_EQ(emulator.cell(28, 3).background, -1) << "outside the grid the terminal keeps its own colours";
+}
+
+TEST(RendererTest, AfterAChildOnlyWrittenCellsAreDrawn) {
+  Screen screen;
+  drawMenu(screen);
+  Renderer renderer;
+  Emulator emulator(screenRows, screenColumns);
+  emulator.write(renderer.render(screen, {}));
+
+  emulator.write("\x1b[20;1Hchild output");  // a child printed on the terminal
+  renderer.forgetShown();
+  screen.setColours(14, 1);
+  screen.placeCursor(2, 10);
+  screen.printText(std::string(1, static_cast<char>(201)), false);  // the same as before, but written
+  emulator.write(renderer.render(screen, {}));
+
+  EXPECT_EQ(emulator.cell(20, 1).character, U'c') << "the child's text stays";
+  EXPECT_EQ(emulator.cell(2, 10).character, decodeUtf8(glyphUtf8(201)));
+  expectCursor(emulator, screen);
+}
+
+TEST(RendererTest, RepaintAllRestoresAGarbledTerminal) {
+  Screen screen;
+  drawMenu(screen);
+  Renderer renderer;
+  Emulator emulator(screenRows, screenColumns);
+  emulator.write(renderer.render(screen, {}));
+
+  emulator.write("\x1b[0m\x1b[2J\x1b[3;3Hgarbage");
+  renderer.repaintAll();
+  emulator.write(renderer.render(screen, {}));
+  expectShowsScreen(emulator, screen);
+  expectCursor(emulator, screen);
+}
+
+TEST(RendererTest, ChangeOutsideTheTerminalIsDrawnOnceItGrows) {
+  Screen screen;
+  drawMenu(screen);
+  Renderer renderer;
+  Emulator small(20, 60);
+  small.write(renderer.render(screen, {.rows = 20, .columns = 60}));
+
+  screen.setColours(12, 0);
+  screen.placeCursor(22, 70);
+  screen.printText("hidden", false);
+  small.write(renderer.render(screen, {.rows = 20, .columns = 60}));
+
+  Emulator large(screenRows, screenColumns);
+  renderer.repaintAll();
+  large.write(renderer.render(screen, {}));
+  expectShowsScreen(large, screen);
+}
+
+}  // namespace
+}  // namespace console
