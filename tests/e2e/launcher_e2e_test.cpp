@@ -66,6 +66,16 @@ std::string withoutCarriageReturns(std::string text) {
   return text;
 }
 
+// The report drops keys typed before it asks for one, so a key is pressed again until the program
+// has taken one and ended.
+std::optional<int> pressKeyUntilExit(testing_support::PtySession& session) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    session.send("x");
+    if (auto status = session.waitForExit(200ms)) return status;
+  }
+  return std::nullopt;
+}
+
 class LauncherEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,6 +106,8 @@ struct ArgumentsCase {
   std::vector<std::string> arguments;
   std::vector<std::string> expectedArguments;
 };
+
+void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << c.name; }
 
 class LauncherArguments : public LauncherEndToEnd, public ::testing::WithParamInterface<ArgumentsCase> {};
 
@@ -155,6 +167,8 @@ const std::vector<FailureCase> failureCases{
      "Illegal function call in module PENRUN   at address 0003:0001"},
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class LauncherFailure : public LauncherEndToEnd, public ::testing::WithParamInterface<FailureCase> {
  protected:
   void prepare() {
@@ -180,8 +194,7 @@ TEST_P(LauncherFailure, ReportsOnTheTerminalAndWaitsForAKey) {
   ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system", 10s)) << session.screenText();
   EXPECT_NE(session.screenText().find(GetParam().reportLine), std::string::npos) << session.screenText();
   EXPECT_FALSE(session.exitStatus().has_value());
-  session.send("x");
-  EXPECT_EQ(session.waitForExit(10s), 255);
+  EXPECT_EQ(pressKeyUntilExit(session), 255);
   EXPECT_FALSE(directory.exists("args.out"));
 }
 
