@@ -1,0 +1,144 @@
+// The real pennet in a pseudo-terminal read by libvterm: a list file full of terminal control
+// sequences is shown as glyphs without touching the terminal, and the menu clock shows the time
+// of day in the colours of configuration line 5.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::PtyOptions;
+using testing_support::PtySession;
+namespace keys = testing_support::keys;
+
+// faketime preloads its library, which a sanitizer runtime refuses unless told to allow it.
+testing_support::Environment fakeTimeEnvironment() {
+  const testing_support::Environment base = testing_support::baseEnvironment();
+  const auto found = base.find("ASAN_OPTIONS");
+  const std::string options = found == base.end() || found->second.empty() ? "" : found->second + ":";
+  return {{"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
+}
+
+std::vector<std::string> frozenClock(const std::string& dateAndTime) {
+  // The wall clock stands still; the monotonic clock keeps running so key timing is unchanged.
+  return {"faketime", "--exclude-monotonic", "-f", dateAndTime};
+}
+
+const std::string menuTitle = "[ PENNET  2.0 ]";
+const std::string reply = "Hello,\nsee you soon.\n";
+
+class PennetInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override { dir.write("reply.msg", reply); }
+
+  void configure(const std::string& clockLine) { dir.write("PENNET.CFG", ";\n;\n;\n;\n" + clockLine + "\n"); }
+
+  PtyOptions pennet() const {
+    return PtyOptions{.argv = {PENNET_BINARY, "reply.msg"}, .workingDirectory = dir.path().string()};
+  }
+
+  PtyOptions pennetAt(const std::string& dateAndTime) const {
+    PtyOptions options = pennet();
+    const std::vector<std::string> prefix = frozenClock(dateAndTime);
+    options.argv.insert(options.argv.begin(), prefix.begin(), prefix.end());
+    options.environment = fakeTimeEnvironment();
+    return options;
+  }
+
+  // "0" leaves the reply as it is; with the spell checker switched off the program ends.
+  void leaveWithoutSignature(PtySession& session) {
+    session.send("0");
+    EXPECT_EQ(session.waitForExit(), 0) << session.screenText();
+    EXPECT_EQ(dir.read("reply.msg"), reply);
+  }
+
+  testing_support::TempDir dir;
+};
+
+TEST_F(PennetInTerminal, ListFileControlSequencesAreShownAsGlyphs) {
+  configure(";");
+  dir.write("pennet.lst",
+            "clear\x1b[2Jscreen\r\n"
+            "\x1b]0;taken over\x07\r\n"
+            "ding\x07\r\n"
+            "tab\there\r\n"
+            "last line\r\n");
+  PtySession session(pennet());
+  ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+
+  session.send(keys::f1);
+  ASSERT_TRUE(session.waitForText(6, "last line")) << session.screenText();
+  EXPECT_EQ(session.rowText(2), "clear\u2190[2Jscreen");
+  EXPECT_EQ(session.rowText(3), "\u2190]0;taken over\u2022");
+  EXPECT_EQ(session.rowText(4), "ding\u2022");
+  EXPECT_EQ(session.rowText(5), "tab     here");
+  EXPECT_NE(session.rowText(1).find("\\PENNET.LST ]"), std::string::npos) << session.rowText(1);
+  EXPECT_EQ(session.rowText(25).substr(0, 11), "[Commands:]");
+  EXPECT_NE(session.rowText(25).find("\u2191\u2193"), std::string::npos) << session.rowText(25);
+  EXPECT_EQ(session.title(), "");
+  EXPECT_EQ(session.bells(), 0);
+  const auto page = session.cell(2, 1), bar = session.cell(25, 1);
+  EXPECT_EQ(page.foreground, 7);
+  EXPECT_EQ(page.background, 1);
+  EXPECT_EQ(bar.foreground, 0);
+  EXPECT_EQ(bar.background, 7);
+
+  session.send(keys::escape);
+  ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+  leaveWithoutSignature(session);
+}
+
+TEST_F(PennetInTerminal, PagingThroughALongList) {
+  configure(";");
+  std::string lines;
+  for (int i = 1; i <= 100; ++i) lines += "entry " + std::to_string(i) + "\r\n";
+  dir.write("pennet3.lst", lines);
+  PtySession session(pennet());
+  ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+
+  session.send(keys::f3);
+  ASSERT_TRUE(session.waitForText(24, "entry 23")) << session.screenText();
+  session.send(keys::pageDown);
+  ASSERT_TRUE(session.waitForText(2, "entry 24")) << session.screenText();
+  session.send(keys::end);
+  ASSERT_TRUE(session.waitForText(24, "entry 100")) << session.screenText();
+  EXPECT_EQ(session.rowText(2), "entry 78");
+  session.send(keys::home);
+  ASSERT_TRUE(session.waitForText(2, "entry 1")) << session.screenText();
+  EXPECT_EQ(session.rowText(2), "entry 1");
+
+  session.send(keys::escape);
+  ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+  leaveWithoutSignature(session);
+}
+
+TEST_F(PennetInTerminal, ClockShowsTheTimeInTheConfiguredColours) {
+  configure("CLOCK=14,1");
+  PtySession session(pennetAt("2024-01-01 13:45:30"));
+  ASSERT_TRUE(session.waitForText(3, "01:45:30 PM")) << session.screenText();
+  for (int column = 59; column <= 69; ++column) {
+    const auto cell = session.cell(3, column);
+    EXPECT_EQ(cell.foreground, 14) << "column " << column;
+    EXPECT_EQ(cell.background, 1) << "column " << column;
+  }
+  EXPECT_EQ(session.cell(3, 59).character, U'0');
+  EXPECT_EQ(session.cell(3, 69).character, U'M');
+  leaveWithoutSignature(session);
+}
+
+TEST_F(PennetInTerminal, ClockWithColoursTheScreenCannotShowStaysReadable) {
+  configure("CLOCK=99,-4");
+  PtySession session(pennetAt("2024-01-01 00:05:09"));
+  ASSERT_TRUE(session.waitForText(3, "00:05:09 AM")) << session.screenText();
+  const auto cell = session.cell(3, 59);
+  EXPECT_EQ(cell.foreground, 15);
+  EXPECT_EQ(cell.background, 0);
+  leaveWithoutSignature(session);
+}
+
+}  // namespace
