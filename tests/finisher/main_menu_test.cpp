@@ -1,0 +1,145 @@
+// The main screen and the menu's keys.
+#include "tests/finisher/pennet_fixture.h"
+
+namespace pennet_testing {
+namespace {
+
+class MainMenu : public PennetRun {
+ protected:
+  MainMenu() {
+    configure(allOff);
+    dir.write("reply.msg", "Dear Bob,\nsee you.\n");
+    dir.write("PENNET.001", "sig 001\n");
+    dir.write("PENNET.00B", "sig 00B\n");
+  }
+  static constexpr const char* original = "Dear Bob,\nsee you.\n";
+  static constexpr const char* stamp = "*Pennet 2.0 * \n";
+};
+
+TEST_F(MainMenu, ScreenCellForCell) {
+  EXPECT_EQ(runPennet(), 255);  // no key ever comes: input past its end
+  const auto& screen = finalScreen();
+  // Frame corners, bars and sides in bright white on grey.
+  EXPECT_EQ(screen.cell(2, 10).character, 201);
+  EXPECT_EQ(screen.cell(2, 70).character, 187);
+  EXPECT_EQ(screen.cell(15, 10).character, 200);
+  EXPECT_EQ(screen.cell(15, 70).character, 188);
+  for (int column = 11; column <= 69; ++column) {
+    EXPECT_EQ(screen.cell(15, column).character, 205) << column;
+    EXPECT_EQ(attributeAt(screen, 15, column), 0x7F) << column;
+  }
+  for (int row = 3; row <= 14; ++row) {
+    EXPECT_EQ(screen.cell(row, 10).character, 186) << row;
+    EXPECT_EQ(screen.cell(row, 70).character, 186) << row;
+    EXPECT_EQ(attributeAt(screen, row, 70), 0x7F) << row;
+    for (int column = 11; column <= 69; ++column) ASSERT_EQ(attributeAt(screen, row, column), 0x71) << row << "," << column;
+  }
+  EXPECT_EQ(textAt(screen, 2, 11, 21), std::string(21, '\xCD'));
+  EXPECT_EQ(textAt(screen, 2, 32, 15), "[ PENNET  2.0 ]");
+  EXPECT_EQ(attributeAt(screen, 2, 32), 0x71);
+  EXPECT_EQ(textAt(screen, 2, 47, 23), std::string(23, '\xCD'));
+  EXPECT_EQ(textAt(screen, 7, 18, 44), "Select Signature to use 1-9, A-Z [ENTER = 1]");
+  EXPECT_EQ(textAt(screen, 8, 28, 25), "[ 0 = NO SIGNATURE used ]");
+  EXPECT_EQ(textAt(screen, 10, 18, 45), " Press [F1] List #1 [F2] List #2 [F3] List #3");
+  EXPECT_EQ(textAt(screen, 12, 32, 17), "[F10] Drop to DOS");
+  EXPECT_EQ(textAt(screen, 14, 11, 59), std::string(59, ' '));
+  for (int row : {4, 5}) {  // the two notice lines stay inside the frame and say something
+    EXPECT_NE(textAt(screen, row, 11, 59), std::string(59, ' ')) << row;
+  }
+  // Outside the frame the screen is black.
+  EXPECT_EQ(attributeAt(screen, 1, 1), 0x00);
+  EXPECT_EQ(attributeAt(screen, 16, 40), 0x00);
+  EXPECT_EQ(attributeAt(screen, 8, 75), 0x00);
+  EXPECT_FALSE(screen.cursorShown());
+  EXPECT_NE(terminal.report().find("Input past end of file"), std::string::npos);
+  EXPECT_EQ(reply(), original);
+}
+
+struct SignatureKeyCase {
+  console::Text key;
+  std::string signature;
+};
+
+TEST_F(MainMenu, SignatureKeysPickTheirFile) {
+  const SignatureKeyCase cases[] = {{enter, "sig 001\n"}, {"1", "sig 001\n"}, {"b", "sig 00B\n"}, {"B", "sig 00B\n"}};
+  for (const auto& c : cases) {
+    dir.write("reply.msg", original);
+    terminal.type(c.key);
+    EXPECT_EQ(runPennet(), 0);
+    EXPECT_EQ(reply(), original + c.signature + stamp) << c.key;
+  }
+}
+
+TEST_F(MainMenu, ZeroAppendsNothing) {
+  terminal.type("0");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), original);
+}
+
+TEST_F(MainMenu, ZeroDoesNotCreateAMissingReply) {
+  std::filesystem::remove(dir.file("reply.msg"));
+  terminal.type("0");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_FALSE(dir.exists("reply.msg"));
+}
+
+TEST_F(MainMenu, KeysThatMeanNothingSoundAToneAndChangeNothing) {
+  const std::vector<console::Text> idle = {escape, f4, f9, up, left, "!", ",", " ", "\t", console::Text{'\0', '\0'}};
+  terminal.type(idle);
+  terminal.type("0");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(terminal.bells(), static_cast<int>(idle.size()));
+  EXPECT_TRUE(platform.children.empty());
+  EXPECT_EQ(reply(), original);
+}
+
+TEST_F(MainMenu, F10OpensTheShellWithItsHint) {
+  for (const console::Text& key : {f10, ctrlF7}) {
+    platform.children.clear();
+    console::Screen duringShell;
+    platform.onChild = [&](const std::vector<std::string>&) { duringShell = terminal.shown(); };
+    typeKeys({key, "0"});
+    EXPECT_EQ(runPennet(), 0);
+    ASSERT_EQ(platform.children.size(), 1u);
+    EXPECT_EQ(platform.children[0], std::vector<std::string>{"/bin/sh"});
+    EXPECT_EQ(textAt(duringShell, 1, 1, 29), "Type EXIT to return to Pennet");
+    EXPECT_EQ(attributeAt(duringShell, 1, 1), 0x0E);
+    EXPECT_EQ(attributeAt(duringShell, 2, 1), 0x07);  // cleared in light grey
+    EXPECT_EQ(duringShell.row(), 2);
+    EXPECT_EQ(duringShell.column(), 1);
+    EXPECT_EQ(terminal.bells(), 0);
+  }
+}
+
+TEST_F(MainMenu, ListKeyWithAMissingFileRedrawsTheMenu) {
+  terminal.type(f2);
+  EXPECT_EQ(runPennet(), 255);  // input ends back at the menu
+  EXPECT_EQ(textAt(finalScreen(), 7, 18, 6), "Select");
+  EXPECT_EQ(terminal.bells(), 0);
+  EXPECT_EQ(reply(), original);
+}
+
+TEST_F(MainMenu, ListKeyWithAPresentFileShowsItThenTheMenuAgain) {
+  dir.write("pennet.lst", "first list line\n");
+  terminal.type(f1);
+  terminal.typeAt(std::chrono::milliseconds(100), escape);  // the viewer waits, so it is shown
+  EXPECT_EQ(runPennet(), 255);
+  bool listShown = false;
+  for (const auto& screen : terminal.presented) {
+    for (int row = 1; row <= console::screenRows; ++row) listShown |= textAt(screen, row, 1, 15) == "first list line";
+  }
+  EXPECT_TRUE(listShown);
+  EXPECT_EQ(textAt(finalScreen(), 7, 18, 6), "Select");
+}
+
+TEST_F(MainMenu, ClockIsDrawnUnlessLineFiveIsSwitchedOff) {
+  for (const char* lineFive : {"CLOCK=14,1", ";CLOCK=14,1"}) {
+    configure(std::string(";\n;\n;\n;\n") + lineFive + "\n");
+    EXPECT_EQ(runPennet(), 255);
+    const bool on = lineFive[0] != ';';
+    EXPECT_EQ(textAt(finalScreen(), 3, 59, 11), on ? "01:07:00 PM" : std::string(11, ' ')) << lineFive;
+  }
+}
+
+}  // namespace
+}  // namespace pennet_testing

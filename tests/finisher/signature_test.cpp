@@ -1,0 +1,134 @@
+// Copying a signature file onto the end of the reply: what reaches the reply, byte for byte.
+#include <unistd.h>
+
+#include "tests/finisher/pennet_fixture.h"
+
+namespace pennet_testing {
+namespace {
+
+class Signature : public PennetRun {
+ protected:
+  Signature() { configure(allOff); }
+};
+
+std::string numberedLines(int count, const char* lineEnd) {
+  std::string lines;
+  for (int n = 1; n <= count; ++n) lines += "line " + std::to_string(n) + lineEnd;
+  return lines;
+}
+
+struct CopyCase {
+  const char* name;
+  std::string reply;      // before the run
+  std::string signature;  // PENNET.001
+  std::string expected;   // the reply after the run
+};
+
+TEST_F(Signature, CopiesEveryLineWithTheRepliesOwnLineEnds) {
+  const std::string tag = "*Pennet 2.0 * ";
+  const CopyCase cases[] = {
+      {"plain", "Hi\n", "-- \nAlice\n", "Hi\n-- \nAlice\n" + tag + "\n"},
+      {"empty signature", "Hi\n", "", "Hi\n" + tag + "\n"},
+      {"signature starting with Ctrl-Z", "Hi\n", "\x1aleft out\n", "Hi\n" + tag + "\n"},
+      {"last signature line without an end", "Hi\n", "a\nb", "Hi\na\nb\n" + tag + "\n"},
+      {"blanks and empty lines kept", "Hi\n", "  two  \n\n\tend\n", "Hi\n  two  \n\n\tend\n" + tag + "\n"},
+      {"CR LF signature into an LF reply", "Hi\n", "a\r\nb\r\n", "Hi\na\nb\n" + tag + "\n"},
+      {"LF signature into a CR LF reply", "Hi\r\n", "a\nb\n", "Hi\r\na\r\nb\r\n" + tag + "\r\n"},
+      {"reply ending in Ctrl-Z", "Hi\r\n\x1a", "sig\r\n", "Hi\r\nsig\r\n" + tag + "\r\n"},
+      {"reply without a final line end", "Hi\nBye", "sig\n", "Hi\nBye\nsig\n" + tag + "\n"},
+      {"CR LF reply without a final line end", "Hi\r\nBye", "sig\n", "Hi\r\nBye\r\nsig\r\n" + tag + "\r\n"},
+      {"one-line reply without an end", "Bye", "sig\n", "Bye\nsig\n" + tag + "\n"},
+      {"unended reply, empty signature", "Bye", "", "Bye\n" + tag + "\n"},
+      {"empty reply", "", "sig\n", "sig\n" + tag + "\n"},
+      {"25 lines", "Hi\n", numberedLines(25, "\n"), "Hi\n" + numberedLines(25, "\n") + tag + "\n"},
+      {"30 lines", "Hi\n", numberedLines(30, "\r\n"), "Hi\n" + numberedLines(30, "\n") + tag + "\n"},
+  };
+  for (const auto& c : cases) {
+    dir.write("reply.msg", c.reply);
+    dir.write("PENNET.001", c.signature);
+    terminal.type("1");
+    EXPECT_EQ(runPennet(), 0) << c.name << terminal.report();
+    EXPECT_EQ(reply(), c.expected) << c.name;
+  }
+}
+
+TEST_F(Signature, MissingReplyIsCreated) {
+  dir.write("PENNET.001", "sig\n");
+  terminal.type("1");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), "sig\n*Pennet 2.0 * \n");
+}
+
+TEST_F(Signature, MissingChoiceFallsBackToTheFirstFile) {
+  dir.write("reply.msg", "Hi\n");
+  dir.write("PENNET.001", "fallback\n");
+  dir.write("PENNET.006", "six\n");
+  terminal.type("5");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), "Hi\nfallback\n*Pennet 2.0 * \n");
+}
+
+TEST_F(Signature, ChoiceIsFoundWithoutRegardToCaseAndWhenHidden) {
+  dir.write("reply.msg", "Hi\n");
+  dir.write("pennet.00z", "zed\n");
+  terminal.type("z");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), "Hi\nzed\n*Pennet 2.0 * \n");
+}
+
+TEST_F(Signature, NoSignatureFileShowsTheBoxAndLeavesTheReplyAlone) {
+  const std::string original = "Dear Bob,\nsee you.";  // not even a line end is added
+  dir.write("reply.msg", original);
+  terminal.type("7");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), original);
+  EXPECT_TRUE(platform.children.empty());  // no spell-checker offer either
+
+  ASSERT_FALSE(terminal.presented.empty());
+  const auto& box = terminal.presented.back();  // shown during the pause
+  EXPECT_EQ(box.cell(14, 30).character, 201);
+  EXPECT_EQ(box.cell(21, 50).character, 188);
+  EXPECT_EQ(attributeAt(box, 14, 30), 0x4E);  // yellow on red
+  for (int row = 15; row <= 20; ++row) {
+    for (int column = 31; column <= 49; ++column) ASSERT_EQ(attributeAt(box, row, column), 0x4E) << row << "," << column;
+  }
+  EXPECT_EQ(textAt(box, 15, 31, 18), "Where the heck is:");
+  EXPECT_EQ(textAt(box, 17, 35, 10), "PENNET.001");
+  EXPECT_EQ(textAt(box, 19, 33, 14), "File not Found");
+  EXPECT_EQ(textAt(box, 7, 18, 6), "Select");  // drawn over the menu
+  EXPECT_GE(terminal.clock().count(), 3022);  // 55 ticks
+
+  const auto& end = finalScreen();
+  for (int row = 1; row <= console::screenRows; ++row) {
+    for (int column = 1; column <= console::screenColumns; ++column) {
+      ASSERT_EQ(end.cell(row, column), (console::Cell{' ', 0x07})) << row << "," << column;
+    }
+  }
+}
+
+TEST_F(Signature, NoSignatureFileStillCreatesAMissingReplyEmpty) {
+  terminal.type("1");
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), "");
+}
+
+TEST_F(Signature, ReplyThatCannotBeOpenedEndsWithTheReportBeforeAnySignature) {
+  dir.write("PENNET.001", "sig\n");
+  platform.args = {};  // the path then names the directory itself
+  terminal.type("1");
+  EXPECT_EQ(runPennet(), 255);
+  EXPECT_NE(terminal.report().find("Path/File access error"), std::string::npos) << terminal.report();
+}
+
+TEST_F(Signature, ReadOnlyReplyIsLeftUntouched) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
+  dir.write("PENNET.001", "sig\n");
+  dir.write("reply.msg", "Hi\n");
+  std::filesystem::permissions(dir.file("reply.msg"), std::filesystem::perms::owner_read);
+  terminal.type("1");
+  EXPECT_EQ(runPennet(), 255);
+  EXPECT_EQ(reply(), "Hi\n");
+}
+
+}  // namespace
+}  // namespace pennet_testing

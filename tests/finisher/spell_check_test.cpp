@@ -1,0 +1,133 @@
+// The spell-checker offer: its panel, its keys, the command it runs, and the exit sequence.
+#include <cstdio>
+
+#include "tests/finisher/pennet_fixture.h"
+
+namespace pennet_testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SpellCheck : public PennetRun {
+ protected:
+  SpellCheck() {
+    configure("checker -c\n;\n;\n;\n;\n");
+    dir.write("reply.msg", "Hi\n");
+  }
+  // The commands run through the shell, in order.
+  std::vector<std::string> commands() const {
+    std::vector<std::string> run;
+    for (const auto& argv : platform.children) {
+      if (argv.size() == 3 && argv[1] == "-c") run.push_back(argv[2]);
+    }
+    return run;
+  }
+};
+
+TEST_F(SpellCheck, PanelCellForCell) {
+  terminal.type("0");
+  terminal.typeAt(100ms, "N");  // the panel waits, so it is shown
+  EXPECT_EQ(runPennet(), 0);
+  ASSERT_FALSE(terminal.presented.empty());
+  const auto& panel = terminal.presented.back();
+  EXPECT_EQ(panel.cell(4, 20).character, 201);
+  EXPECT_EQ(panel.cell(4, 60).character, 187);
+  EXPECT_EQ(panel.cell(12, 20).character, 200);
+  EXPECT_EQ(panel.cell(12, 60).character, 188);
+  EXPECT_EQ(panel.cell(8, 20).character, 186);
+  EXPECT_EQ(panel.cell(12, 40).character, 205);
+  for (int row = 4; row <= 12; ++row) {
+    for (int column = 20; column <= 60; ++column) ASSERT_EQ(attributeAt(panel, row, column), 0x71) << row << "," << column;
+  }
+  EXPECT_EQ(textAt(panel, 4, 29, 22), "[ Pennet Spell Shell ]");
+  EXPECT_EQ(textAt(panel, 6, 30, 19), "Run Spell Checker ?");
+  EXPECT_EQ(textAt(panel, 8, 34, 11), " y / [ N ] ");
+  for (int row : {10, 11}) EXPECT_NE(textAt(panel, row, 21, 39), std::string(39, ' ')) << row;
+  for (int row : {5, 7, 9}) EXPECT_EQ(textAt(panel, row, 21, 39), std::string(39, ' ')) << row;
+  // The rest of the screen is black: the menu is gone.
+  EXPECT_EQ(attributeAt(panel, 2, 10), 0x00);
+  EXPECT_EQ(attributeAt(panel, 13, 40), 0x00);
+  EXPECT_EQ(attributeAt(panel, 8, 61), 0x00);
+  EXPECT_FALSE(panel.cursorShown());
+}
+
+TEST_F(SpellCheck, OnlyYesRunsAndOnlyYesNoOrEnterLeave) {
+  const struct {
+    std::vector<console::Text> keys;
+    bool runs;
+  } cases[] = {
+      {{"Y"}, true},
+      {{"y"}, true},
+      {{"N"}, false},
+      {{"n"}, false},
+      {{enter}, false},
+      {{escape, f1, up, f10, "A", "5", " ", "0", "y"}, true},
+      {{escape, f1, up, "q", "N"}, false},
+  };
+  for (const auto& c : cases) {
+    platform.children.clear();
+    terminal.type("0");
+    terminal.type(c.keys);
+    EXPECT_EQ(runPennet(), 0) << c.keys.back() << terminal.report();
+    EXPECT_EQ(commands().size(), c.runs ? 1u : 0u) << c.keys.back();
+    EXPECT_EQ(terminal.bells(), 0);
+  }
+}
+
+TEST_F(SpellCheck, RunsOnTheFinishedReplyThenClearsAndEnds) {
+  std::string seen;
+  platform.onChild = [&](const std::vector<std::string>&) { seen = reply(); };
+  dir.write("PENNET.001", "sig\n");
+  typeKeys({"1", "Y"});
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(seen, "Hi\nsig\n*Pennet 2.0 * \n");  // complete and closed before the checker starts
+  const auto& end = finalScreen();
+  EXPECT_EQ(end.cell(6, 30), (console::Cell{' ', 0x00}));
+  EXPECT_EQ(end.foreground(), 7);
+  EXPECT_EQ(end.background(), 0);
+  EXPECT_TRUE(end.cursorShown());
+  EXPECT_EQ(end.row(), 1);
+  EXPECT_EQ(end.column(), 1);
+}
+
+TEST_F(SpellCheck, SwitchedOffSkipsThePanel) {
+  configure(";checker\n;\n;\n;\n;\n");
+  terminal.type("0");
+  EXPECT_EQ(runPennet(), 0);  // no further key was needed
+  EXPECT_TRUE(platform.children.empty());
+  EXPECT_EQ(textAt(finalScreen(), 6, 30, 19), std::string(19, ' '));
+  EXPECT_TRUE(finalScreen().cursorShown());
+}
+
+// The command goes through a real shell: whatever the reply's name holds, the checker gets
+// exactly that one path, and nothing in the name runs.
+TEST_F(SpellCheck, ReplyPathReachesTheCheckerAsOneWord) {
+  const std::string awkward = "it's `touch ran` $(touch ran) a b.txt";
+  dir.write(awkward, "Hi\n");
+  platform.args = {awkward};
+  configure("printf %s\n;\n;\n;\n;\n");
+  typeKeys({"0", "Y"});
+  EXPECT_EQ(runPennet(), 0);
+  ASSERT_EQ(commands().size(), 1u);
+  const std::string command = commands()[0];
+  EXPECT_TRUE(command.starts_with("printf %s ")) << command;
+
+  std::FILE* shell = ::popen(("cd '" + dir.path().string() + "' && " + command).c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  std::string printed;
+  for (int c; (c = std::fgetc(shell)) != EOF;) printed += static_cast<char>(c);
+  ::pclose(shell);
+  EXPECT_EQ(printed, dir.file(awkward).string());
+  EXPECT_FALSE(dir.exists("ran"));
+}
+
+TEST_F(SpellCheck, CommandOverTheLimitEndsWithTheReportAndTheReplyIntact) {
+  configure(std::string(130, 'c') + "\n;\n;\n;\n;\n");
+  typeKeys({"0", "Y"});
+  EXPECT_EQ(runPennet(), 255);
+  EXPECT_NE(terminal.report().find("Illegal function call"), std::string::npos) << terminal.report();
+  EXPECT_EQ(reply(), "Hi\n");
+}
+
+}  // namespace
+}  // namespace pennet_testing

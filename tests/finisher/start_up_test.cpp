@@ -1,0 +1,143 @@
+// The start-up pass: the message file's path, the reading of PENNET.CFG, what a restart keeps,
+// and the notice when the configuration is missing.
+#include <filesystem>
+
+#include "tests/finisher/pennet_fixture.h"
+
+namespace pennet_testing {
+namespace {
+
+using console::Services;
+using finisher::RunWideValues;
+
+class StartUp : public PennetRun {
+ protected:
+  // Runs one start-up pass on fresh values and hands them back.
+  RunWideValues startUp() {
+    RunWideValues values;
+    runStage([&](Services& services) { finisher::startUpPass(services, values); });
+    return values;
+  }
+};
+
+struct PathCase {
+  std::vector<std::string> arguments;
+  std::string expected;  // "<cwd>" stands for the current directory in DOS form
+};
+
+TEST_F(StartUp, MessageFilePathGetsTheCurrentDirectoryOnlyWithoutABackslash) {
+  const PathCase cases[] = {
+      {{"reply.msg"}, "<cwd>\\REPLY.MSG"},
+      {{"C:\\MAIL\\REPLY.MSG"}, "C:\\MAIL\\REPLY.MSG"},
+      {{"..\\OUT\\REPLY.MSG"}, "..\\OUT\\REPLY.MSG"},
+      {{"../out/reply.msg"}, "..\\OUT\\REPLY.MSG"},
+      {{"A:REPLY.MSG"}, "<cwd>\\A:REPLY.MSG"},
+      {{"/var/spool/r.txt"}, "\\VAR\\SPOOL\\R.TXT"},
+      {{}, "<cwd>\\"},
+  };
+  configure(allOff);
+  for (const auto& c : cases) {
+    platform.args = c.arguments;
+    const RunWideValues values = startUp();
+    std::string expected = c.expected;
+    if (expected.starts_with("<cwd>")) expected.replace(0, 5, values.currentDirectory);
+    EXPECT_EQ(values.messageFilePath, expected) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+    EXPECT_EQ(values.configurationFilePath, values.currentDirectory + "\\PENNET.CFG");
+  }
+}
+
+TEST_F(StartUp, AtTheRootTheConfigurationPathHoldsTwoBackslashes) {
+  platform.cwd = "/";
+  const RunWideValues values = startUp();  // no PENNET.CFG at the root: the notice ends the pass
+  EXPECT_EQ(values.currentDirectory, "C:\\");
+  EXPECT_EQ(values.configurationFilePath, "C:\\\\PENNET.CFG");
+  EXPECT_EQ(values.messageFilePath, "C:\\\\REPLY.MSG");
+}
+
+struct ConfigurationCase {
+  const char* name;
+  std::string file;
+  std::array<std::string, 5> lines;
+  bool spellCheck;
+};
+
+TEST_F(StartUp, ReadsFiveLinesByPositionAndTheFlagFromTheFirst) {
+  const ConfigurationCase cases[] = {
+      {"five lines", "aspell -c\nDATE=on \nTIME= at \nTEXT=hi\nCLOCK=14,1\n",
+       {"aspell -c", "DATE=on ", "TIME= at ", "TEXT=hi", "CLOCK=14,1"}, true},
+      {"a sixth line is ignored", "1\n2\n3\n4\n5\nsixth\nseventh\n", {"1", "2", "3", "4", "5"}, true},
+      {"ends in two line ends", "1\n2\n3\n4\n5\n\n", {"1", "2", "3", "4", "5"}, true},
+      {"Ctrl-Z after the fifth", "1\r\n2\r\n3\r\n4\r\n5\r\n\x1a", {"1", "2", "3", "4", "5"}, true},
+      {"line 1 switched off", ";aspell\n", {";aspell", "", "", "", ""}, false},
+      {"line 1 empty", "\n;\n", {"", ";", "", "", ""}, true},
+      {"blank before the semicolon", " ;aspell", {" ;aspell", "", "", "", ""}, true},
+      {"no lines at all", "", {"", "", "", "", ""}, false},
+  };
+  for (const auto& c : cases) {
+    configure(c.file);
+    const RunWideValues values = startUp();
+    EXPECT_EQ(values.configurationLines, c.lines) << c.name;
+    EXPECT_EQ(values.spellCheck, c.spellCheck) << c.name;
+  }
+}
+
+TEST_F(StartUp, MissingConfigurationShowsTheNoticeForTwoSecondsAndEndsCleanly) {
+  dir.write("reply.msg", "untouched");
+  EXPECT_EQ(runPennet(), 0);
+  const auto& screen = finalScreen();
+  const std::string notice = "N O   C O N F I G U R A T I O N   F I L E    F O U N D";
+  EXPECT_EQ(textAt(screen, 14, 13, notice.size()), notice);
+  EXPECT_EQ(attributeAt(screen, 14, 13), 0x8E);  // blinking yellow on black
+  EXPECT_EQ(textAt(screen, 15, 8, 63), "Check your EDITOR.BAT and make sure you change to the Directory");
+  EXPECT_EQ(attributeAt(screen, 15, 8), 0x0F);
+  EXPECT_EQ(textAt(screen, 16, 10, 61), "where PENNET.EXE is located prior to calling PENNET.EXE      ");
+  EXPECT_EQ(attributeAt(screen, 16, 10), 0x0F);
+  EXPECT_EQ(attributeAt(screen, 1, 1), 0x8E);  // the whole screen was cleared in the notice's colours
+  EXPECT_GE(terminal.clock().count(), 1978);  // 36 ticks
+  EXPECT_LT(terminal.clock().count(), 2100);
+  EXPECT_EQ(reply(), "untouched");
+}
+
+// A shell trip that rewrites PENNET.CFG, as a user would, before the menu comes back.
+class Restart : public PennetRun {
+ protected:
+  void rewriteConfigurationInShell(const std::string& configuration) {
+    platform.onChild = [this, configuration](const std::vector<std::string>& argv) {
+      if (argv.size() == 1) configure(configuration);  // the interpreter for the user, no command
+    };
+  }
+};
+
+TEST_F(Restart, ConfigurationCutToTwoLinesKeepsLinesThreeToFive) {
+  configure(";\n;\n;\nTEXT=old text\n;\n");
+  rewriteConfigurationInShell("checker\nDATE=on \n");
+  dir.write("PENNET.001", "sig\n");
+  typeKeys({f10, "1", "N"});
+  EXPECT_EQ(runPennet(), 0);
+  // Line 2 is new, line 3 still off, line 4 still the old text; line 1 brought the offer back.
+  EXPECT_EQ(reply(), "sig\n*Pennet 2.0 * on 12-22-2026old text\n");
+  ASSERT_EQ(platform.children.size(), 1u);  // N at the offer: the checker never ran
+}
+
+TEST_F(Restart, AnEmptyConfigurationKeepsTheSpellCheckFlag) {
+  configure("checker\n;\n;\n;\n;\n");
+  rewriteConfigurationInShell("");
+  typeKeys({f10, "0", "Y"});
+  EXPECT_EQ(runPennet(), 0);
+  ASSERT_EQ(platform.children.size(), 2u);
+  EXPECT_EQ(platform.children[1][1], "-c");
+  EXPECT_TRUE(platform.children[1][2].starts_with("checker ")) << platform.children[1][2];
+}
+
+TEST_F(Restart, MovingToADirectoryWithoutConfigurationEndsWithTheNotice) {
+  configure(allOff);
+  testing_support::TempDir elsewhere;
+  platform.onChild = [&](const std::vector<std::string>&) { platform.cwd = elsewhere.path().string(); };
+  terminal.type(f10);
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(textAt(finalScreen(), 14, 13, 5), "N O  ");
+  EXPECT_FALSE(dir.exists("reply.msg"));
+}
+
+}  // namespace
+}  // namespace pennet_testing
