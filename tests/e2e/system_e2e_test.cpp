@@ -1,0 +1,122 @@
+// The system services against the real host: the shell that runs commands, and the run-time error
+// report of the real programs on a terminal and through pipes.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "console/dos_path.h"
+#include "console/memory_terminal.h"
+#include "console/posix_platform.h"
+#include "console/system.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PtySession;
+using testing_support::TempDir;
+
+// Keys pressed during the report's short delay are dropped, so the key is pressed again until the
+// program ends; returns its exit status.
+std::optional<int> pressKeysUntilExit(PtySession& session) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    session.send("k");
+    if (auto status = session.waitForExit(100ms)) return status;
+  }
+  return std::nullopt;
+}
+
+TEST(SystemEndToEnd, TheMessagePathReachesTheShellIntact) {
+  TempDir dir;
+  const std::string hostile = "a'b `touch tick` $(touch dollar)";
+  dir.write(hostile + "/Reply.MSG", "Hi\n");
+  // Records its first argument and how many it got.
+  dir.write("record", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/seen\"\n");
+  ::chmod(dir.file("record").c_str(), 0755);
+
+  console::PosixPlatform platform(0, nullptr);
+  console::MemoryTerminal terminal;
+  console::Console console(terminal);
+  console::Files files(platform);
+  console::System system(console, files, platform);
+  const std::string dosMessage = console::dosDirectoryOf(dir.path().string()) + "\\" + hostile + "\\REPLY.MSG";
+  const std::string command =
+      console::quoteForShell(dir.file("record").string()) + " " + system.shellQuotedHostPath(dosMessage);
+  ASSERT_LE(command.size(), 124u);
+  ::unsetenv("COMSPEC");
+  ::setenv("SHELL", "/bin/sh", 1);
+  system.runCommand(command);
+
+  EXPECT_EQ(dir.read("seen"), "1|" + dir.file(hostile + "/Reply.MSG").string());
+  EXPECT_FALSE(dir.exists("tick"));
+  EXPECT_FALSE(dir.exists("dollar"));
+  EXPECT_FALSE(std::filesystem::exists(dir.file(hostile + "/tick")));
+}
+
+const std::string missingInterpreterReport =
+    "Illegal function call in module DRIVER   at address 0003:0001";
+
+TEST(SystemEndToEnd, TheReportOnATerminalAsksForAKey) {
+  PtySession session({.argv = {TEST_DRIVER_BINARY, "println before", "run echo never"},
+                      .workingDirectory = "",
+                      .environment = {{"COMSPEC", "/nonexistent/shell"}}});
+  ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system")) << session.screenText();
+  EXPECT_NE(session.screenText().find(missingInterpreterReport), std::string::npos) << session.screenText();
+  EXPECT_FALSE(session.waitForExit(100ms)) << "waits for the key";
+  EXPECT_EQ(pressKeysUntilExit(session), 255);
+  EXPECT_TRUE(session.cursorVisible());
+}
+
+struct PipeRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs a program with standard input from /dev/null and its output and errors into files.
+PipeRun runThroughPipes(const std::vector<std::string>& argv, const testing_support::Environment& environment) {
+  TempDir capture;
+  const testing_support::ExecImage image(argv, environment, capture.path().string());
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int output = ::open(capture.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int error = ::open(capture.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+    ::dup2(error, 2);
+    image.execInChild();
+  }
+  ::close(input);
+  ::close(output);
+  ::close(error);
+  PipeRun run;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) run.exitCode = testing_support::decodeWaitStatus(status);
+  run.out = capture.read("out");
+  run.err = capture.read("err");
+  return run;
+}
+
+TEST(SystemEndToEnd, TheReportThroughPipesGoesToStandardErrorWithoutTheKeyRequest) {
+  PipeRun run = runThroughPipes({TEST_DRIVER_BINARY, "println before", "run echo never"},
+                                {{"COMSPEC", "/nonexistent/shell"}});
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.err.find(missingInterpreterReport), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Hit any key"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("before"), std::string::npos) << "the last screen as text: " << run.out;
+}
+
+TEST(SystemEndToEnd, PenrunWithoutItsLocationFileReportsFileNotFound) {
+  TempDir dir;
+  PtySession session({.argv = {PENRUN_BINARY}, .workingDirectory = dir.path().string(), .environment = {}});
+  ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system")) << session.screenText();
+  EXPECT_NE(session.screenText().find("File not found in module PENRUN   at address 0002:0001"), std::string::npos)
+      << session.screenText();
+  EXPECT_EQ(pressKeysUntilExit(session), 255);
+}
+
+}  // namespace
