@@ -1,0 +1,96 @@
+// Whole roads of the real pennet in scripted mode: keys from a pipe, the final screen as text.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/finisher_e2e_support.h"
+
+namespace pennet_e2e {
+namespace {
+
+class ScriptedPennet : public ::testing::Test {
+ protected:
+  ScriptedPennet() {
+    dir.write("reply.msg", original);
+    dir.write("PENNET.003", "-- \nAlice\n");
+    dir.write("PENNET.001", "fallback\n");
+  }
+  ScriptedRun pennet(const std::string& keys, const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(PENNET_BINARY);
+    argv.push_back("reply.msg");
+    return runScripted(dir.path(), argv, keys);
+  }
+
+  testing_support::TempDir dir;
+  const std::string original = "Hello Bob,\n\nsee you Thursday.\n";
+};
+
+TEST_F(ScriptedPennet, SignatureStampAndNoSpellCheck) {
+  dir.write("PENNET.CFG", "checker\nDATE=on \nTIME= at \nTEXT= (signed)\n;\n");
+  const ScriptedRun run = pennet("3n", {"faketime", "2026-12-22 13:07:00"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(dir.read("reply.msg"), original + "-- \nAlice\n" + bareStamp + "on 12-22-2026 at 01:07 PM (signed)\n");
+  EXPECT_EQ(run.out, "");  // the exit sequence leaves a black, empty screen
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ScriptedPennet, NoSignatureThenTheCheckerGetsTheReplyPath) {
+  writeScript(dir, "checker.sh", "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/checked\"\n");
+  dir.write("PENNET.CFG", dir.file("checker.sh").string() + " --check\n;\n;\n;\n;\n");
+  const ScriptedRun run = pennet("0y");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(dir.read("reply.msg"), original);
+  EXPECT_EQ(dir.read("checked"), "2\n--check\n" + dir.file("reply.msg").string() + "\n");
+}
+
+TEST_F(ScriptedPennet, MissingConfigurationLeavesTheNoticeAsTheFinalScreen) {
+  const ScriptedRun run = pennet("");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(13, '\n') +
+                         "            N O   C O N F I G U R A T I O N   F I L E    F O U N D\n"
+                         "       Check your EDITOR.BAT and make sure you change to the Directory\n"
+                         "         where PENNET.EXE is located prior to calling PENNET.EXE\n");
+  EXPECT_EQ(dir.read("reply.msg"), original);
+}
+
+TEST_F(ScriptedPennet, MissingSignatureFilesEndAfterTheBoxWithTheReplyUntouched) {
+  dir.write("PENNET.CFG", "checker\n;\n;\n;\n;\n");
+  std::filesystem::remove(dir.file("PENNET.001"));
+  const ScriptedRun run = pennet("7");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.read("reply.msg"), original);
+}
+
+TEST_F(ScriptedPennet, InputThatRunsOutEndsWithTheReportAndTheReplyUntouched) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  for (const char* keys : {"", "\x1b[15~"}) {  // nothing at all; a key that means nothing
+    const ScriptedRun run = pennet(keys);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("Input past end of file in module PENNET   at address "), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Select Signature to use 1-9, A-Z [ENTER = 1]"), std::string::npos) << run.out;
+    EXPECT_EQ(dir.read("reply.msg"), original);
+  }
+}
+
+TEST_F(ScriptedPennet, ReplyThatIsADirectoryEndsWithTheReport) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY}, "3");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.err.find("Path/File access error"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("reply.msg"), original);
+}
+
+TEST_F(ScriptedPennet, ExampleSetUpFinishesTheSampleReply) {
+  for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
+    std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const std::string sample = dir.read("reply.txt");
+  const ScriptedRun run = runScripted(dir.path(), {"faketime", "2026-12-22 13:07:00", PENNET_BINARY, "reply.txt"}, "\rn");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(dir.read("reply.txt"), sample + dir.read("PENNET.001") +
+                                       "*Pennet 2.0 * Finished on 12-22-2026 at 01:07 PM - signed by Pennet\n");
+}
+
+}  // namespace
+}  // namespace pennet_e2e
