@@ -22,14 +22,14 @@ KeyReader::KeyReader(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTer
 
 KeyInput KeyReader::read(std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;
-  readOnce(Clock::now());
-  while (queued_.empty() && !ended_) {
+  // At least one look at the input, even for a wait of zero; one poll() per look.
+  for (bool looked = false; queued_.empty() && !ended_; looked = true) {
     const auto now = Clock::now();
     if (escapeTimedOut(now)) {
       queue(decoder_.flushPending());
       break;
     }
-    if (now >= deadline) break;
+    if (looked && now >= deadline) break;
     auto until = deadline;
     if (fromTerminal_ && decoder_.pending()) until = std::min(until, lastByte_ + escapeWait);
     if (!readOnce(until) && Clock::now() < until && !ended_) break;  // a signal: let the program look
@@ -69,10 +69,7 @@ bool KeyReader::readOnce(Clock::time_point deadline) {
 }
 
 void KeyReader::queue(std::vector<Text> keys) {
-  for (Text& key : keys) {
-    if (!fromTerminal_ && key == "\n") key = "\r";
-    queued_.push_back(std::move(key));
-  }
+  for (Text& key : keys) queued_.push_back(std::move(key));
 }
 
 bool KeyReader::escapeTimedOut(Clock::time_point now) const {

@@ -15,8 +15,8 @@ class KeyReader {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // From a terminal a lone ESC becomes Esc once no byte follows within escapeWait; from a script a
-  // line feed is Enter and the end of the input ends the keys.
+  // From a terminal a lone ESC becomes Esc once no byte follows within escapeWait; from a script
+  // the end of the input ends the keys (a line feed is Enter either way, as the decoder reads it).
   KeyReader(int fd, bool fromTerminal);
 
   bool fromTerminal() const { return fromTerminal_; }
