@@ -109,7 +109,7 @@ std::uint8_t altScanCode(unsigned char c) {
 
 // What a run of bytes at the front of the input stands for.
 struct Decoded {
-  enum class Kind { nothing, key, cursorReport, pasteStart, pasteEnd, overlong };
+  enum class Kind { nothing, key, cursorReport, pasteStart, pasteEnd, overlongCsiParameters, overlongCsiIntermediates, overlongSs3 };
   std::size_t length = 0;
   Kind kind = Kind::nothing;
   Text key;
@@ -241,7 +241,9 @@ std::optional<Decoded> decodeCsi(std::string_view bytes, bool flushing, bool exp
   const std::size_t parametersEnd = at;
   while (at < bytes.size() && bytes[at] != '$' && isIntermediate(static_cast<unsigned char>(bytes[at]))) ++at;
   if (at == bytes.size()) {
-    if (at > longestSequence) return marker(at, Decoded::Kind::overlong);
+    if (at > longestSequence) {
+      return marker(at, at == parametersEnd ? Decoded::Kind::overlongCsiParameters : Decoded::Kind::overlongCsiIntermediates);
+    }
     return flushing ? std::optional(nothing(at)) : std::nullopt;
   }
   const auto final = static_cast<unsigned char>(bytes[at]);
@@ -275,11 +277,12 @@ std::optional<Decoded> decodeSs3(std::string_view bytes, bool flushing) {
   std::size_t at = 2;
   while (at < bytes.size() && ((bytes[at] >= '0' && bytes[at] <= '9') || bytes[at] == ';')) ++at;
   if (at == bytes.size()) {
-    if (at > longestSequence) return marker(at, Decoded::Kind::overlong);
+    if (at > longestSequence) return marker(at, Decoded::Kind::overlongSs3);
     return flushing ? std::optional(nothing(at)) : std::nullopt;
   }
   const auto final = static_cast<unsigned char>(bytes[at]);
   if (!isFinal(final)) return at == 2 ? keyText(2, extended(altScanCode('O'))) : nothing(at);
+  if (at > longestSequence) return nothing(at + 1);
   return ss3Key(at + 1, bytes.substr(2, at - 2), final);
 }
 
@@ -380,11 +383,11 @@ std::vector<Text> KeyDecoder::feed(std::string_view bytes) {
   return decode(false);
 }
 
-bool KeyDecoder::pending() const { return !pending_.empty() || skipping_; }
+bool KeyDecoder::pending() const { return !pending_.empty() || skipping_ != Skip::none; }
 
 std::vector<Text> KeyDecoder::flushPending() {
   auto keys = decode(true);
-  skipping_ = false;
+  skipping_ = Skip::none;
   return keys;
 }
 
@@ -392,20 +395,31 @@ void KeyDecoder::expectCursorReport() { expectingReport_ = true; }
 
 std::optional<std::pair<int, int>> KeyDecoder::takeCursorReport() { return std::exchange(report_, std::nullopt); }
 
-// The bytes of an overlong sequence up to and with its final byte.
+// The bytes of an overlong sequence up to and with its final byte, by the same rules that end a
+// sequence of ordinary length, so that how the bytes were split across reads makes no difference.
 std::size_t KeyDecoder::skipSequence(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size() && (isParameter(static_cast<unsigned char>(bytes[at])) || isIntermediate(static_cast<unsigned char>(bytes[at])))) ++at;
-  if (at == bytes.size()) return at;
-  skipping_ = false;
-  return isFinal(static_cast<unsigned char>(bytes[at])) ? at + 1 : at;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (skipping_ == Skip::ss3Parameters) {
+      if ((c >= '0' && c <= '9') || c == ';') continue;
+    } else if (skipping_ == Skip::csiParameters && isParameter(c)) {
+      continue;
+    } else if (c != '$' && isIntermediate(c)) {
+      skipping_ = Skip::csiIntermediates;
+      continue;
+    }
+    const bool ends = skipping_ == Skip::ss3Parameters ? isFinal(c) : (c == '$' || isFinal(c));
+    skipping_ = Skip::none;
+    return ends ? at + 1 : at;
+  }
+  return bytes.size();
 }
 
 std::vector<Text> KeyDecoder::decode(bool flushing) {
   std::vector<Text> keys;
   std::string_view rest = pending_;
   while (!rest.empty()) {
-    if (skipping_) {
+    if (skipping_ != Skip::none) {
       rest.remove_prefix(skipSequence(rest));
       continue;
     }
@@ -418,7 +432,9 @@ std::vector<Text> KeyDecoder::decode(bool flushing) {
       case Decoded::Kind::cursorReport: report_ = decoded->report, expectingReport_ = false; break;
       case Decoded::Kind::pasteStart: pasting_ = true; break;
       case Decoded::Kind::pasteEnd: pasting_ = false; break;
-      case Decoded::Kind::overlong: skipping_ = true; break;
+      case Decoded::Kind::overlongCsiParameters: skipping_ = Skip::csiParameters; break;
+      case Decoded::Kind::overlongCsiIntermediates: skipping_ = Skip::csiIntermediates; break;
+      case Decoded::Kind::overlongSs3: skipping_ = Skip::ss3Parameters; break;
       case Decoded::Kind::nothing: break;
     }
     rest.remove_prefix(decoded->length);

@@ -34,7 +34,9 @@ class KeyDecoder {
   bool expectingReport_ = false;
   std::optional<std::pair<int, int>> report_;
   bool pasting_ = false;   // inside a bracketed paste: bytes are plain keys until its end marker
-  bool skipping_ = false;  // inside an overlong sequence: bytes are dropped up to its final byte
+  // Inside an overlong sequence its bytes are dropped up to its final byte; the part it is in.
+  enum class Skip { none, csiParameters, csiIntermediates, ss3Parameters };
+  Skip skipping_ = Skip::none;
 };
 
 }  // namespace console

@@ -171,6 +171,8 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReads) {
   const std::vector<std::string> inputs = {
       "\x1b[21;5~", "\x1b[[C", "\x1bOP", "\x1b\x1b[A", "\x1b[23$", "\xe2\x95\x94", "a\x1b[1;3Db",
       "\x1b[200~x\x1b[A\x1b[201~", "\x1b[99;99~q",
+      // overlong sequences, dropped by the same rules whether they come whole or in pieces
+      "\x1b[" + std::string(40, '1') + "$a", "\x1b[" + std::string(40, '1') + " 1A", "\x1bO" + std::string(40, '1') + "Px",
   };
   for (const std::string& input : inputs) {
     const std::string whole = show(decodeAll(input));
