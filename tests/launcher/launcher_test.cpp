@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
-#include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,10 +12,10 @@
 #include "console/memory_terminal.h"
 #include "console/program.h"
 #include "console/system.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using console::quoteForShell;
 using Argv = std::vector<std::string>;
 
@@ -25,17 +23,9 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "penrun-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    platform.cwd = directory.string();
-  }
-  void TearDown() override { fs::remove_all(directory); }
+  void SetUp() override { platform.cwd = directory.path().string(); }
 
-  void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(directory / name, std::ios::binary) << bytes;
-  }
+  void writeFile(const std::string& name, const std::string& bytes) { directory.write(name, bytes); }
   int runLauncher(std::vector<std::string> arguments = {}) {
     platform.args = std::move(arguments);
     return console::runProgram("PENRUN", terminal, platform, launcher::run);
@@ -46,7 +36,7 @@ class LauncherTest : public ::testing::Test {
     return platform.children[0][2];
   }
 
-  fs::path directory;
+  testing_support::TempDir directory;
   console::MemoryTerminal terminal;
   console::MemoryPlatform platform;
 };
@@ -57,6 +47,8 @@ struct CommandCase {
   std::vector<std::string> arguments;
   std::string expectedFirstPart;  // the command up to the quoted arguments
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
 class LauncherCommandTest : public LauncherTest, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -119,11 +111,15 @@ TEST_F(LauncherTest, LimitCountsTheQuotesOfTheArguments) {
   EXPECT_TRUE(platform.children.empty());
 }
 
-TEST_F(LauncherTest, ClearsTheScreenAndLeavesItBlank) {
+TEST_F(LauncherTest, ClearsTheScreenSoTheCommandStartsAtTheTopLeft) {
   writeFile("bat.loc", "edit.sh\n");
-  runLauncher();
+  terminal.setCursorAtStart(10, 5);
+  EXPECT_EQ(runLauncher(), 0);
   EXPECT_TRUE(terminal.finished());
+  EXPECT_EQ(terminal.childReleases(), 1);
   EXPECT_EQ(console::screenText(terminal.shown()), "");
+  EXPECT_EQ(terminal.shown().row(), 1);
+  EXPECT_EQ(terminal.shown().column(), 1);
 }
 
 struct FailureCase {
@@ -134,6 +130,8 @@ struct FailureCase {
   std::string message;
   bool commandTried;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class LauncherFailureTest : public LauncherTest, public ::testing::WithParamInterface<FailureCase> {};
 
