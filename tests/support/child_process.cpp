@@ -85,6 +85,15 @@ int decodeWaitStatus(int status) {
   return WEXITSTATUS(status);
 }
 
+std::optional<int> endedStatus(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+      info.si_pid != pid) {
+    return std::nullopt;
+  }
+  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
 void killAndReap(pid_t pid) {
   // The child leads its own process group, and a zombie leader keeps the group id reserved, so
   // this reaches only what this child started.

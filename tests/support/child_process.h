@@ -43,8 +43,13 @@ class ExecImage {
   std::vector<char*> envPointers_;
 };
 
-// The status of an ended child: its exit code, or 128 + the signal that ended it.
+// The status from waitpid as one number: the exit code, or 128 + the signal that ended it.
 int decodeWaitStatus(int status);
+
+// The exit code of a child that has ended, or 128 + the signal that ended it; nullopt while it
+// runs. The child is not reaped: as a zombie it keeps its process group id reserved until
+// killAndReap has ended whatever it left behind.
+std::optional<int> endedStatus(pid_t pid);
 
 // Ends a child and everything left in its process group (SIGKILL), then reaps it.
 void killAndReap(pid_t pid);

@@ -61,15 +61,6 @@ void drain(int& fd, std::string& into) {
   }
 }
 
-std::optional<int> endedStatus(pid_t pid) {
-  siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-      info.si_pid != pid) {
-    return std::nullopt;
-  }
-  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-}
-
 }  // namespace
 
 ProgramResult runProgram(const ProgramOptions& options) {

@@ -271,14 +271,8 @@ void PtySession::flushToProgram() {
   }
 }
 
-// Notes the program's end without reaping it: the zombie keeps its process group id reserved
-// until the destructor has killed whatever the program left behind.
 void PtySession::checkEnded() {
-  if (exitStatus_) return;
-  siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return;
-  if (info.si_pid != pid_) return;
-  exitStatus_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  if (!exitStatus_) exitStatus_ = endedStatus(pid_);
 }
 
 int PtySession::rows() const {
