@@ -12,9 +12,13 @@
 //   clock SECONDS      the menu's loop: polls and redraws an 11-character clock at (1, 70) for
 //                      that long, each key typed printed at (3, 1); "q" ends the loop early
 //   end                endProgram
+//   exit N             std::exit(N), past the program's own ending
+//   throw              an exception nobody catches, as a crash would end the program
 //
 // In a TEXT, \xHH stands for the byte HH and \\ for a backslash. Keys come from standard input.
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,8 @@ void run(Services& services, const Command& command) {
   else if (name == "shell") services.system.runInterpreter();
   else if (name == "clock") clockLoop(services, n[0]);
   else if (name == "end") services.system.endProgram();
+  else if (name == "exit") std::exit(n[0]);
+  else if (name == "throw") throw std::logic_error("thrown by the script");
 }
 
 }  // namespace

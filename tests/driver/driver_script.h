@@ -46,7 +46,7 @@ inline constexpr Shape shapes[] = {
     {"print", 0, true},    {"println", 0, true}, {"centred", 1, true}, {"frame", 4, false},
     {"window", 2, false},  {"fullwindow", 0, false}, {"poll", 0, false}, {"pause", 1, false},
     {"tone", 2, false},    {"run", 0, true},     {"shell", 0, false}, {"clock", 1, false},
-    {"end", 0, false},
+    {"end", 0, false},     {"exit", 1, false},   {"throw", 0, false},
 };
 
 inline Command parse(const std::string& line) {

@@ -253,16 +253,19 @@ void expectSameModes(const termios& got, const termios& want) {
 
 struct EndCase {
   const char* name;
-  int signal;  // 0: a run-time error ends the program instead
+  int signal;              // 0: the last command ends the program instead
+  const char* lastCommand;
   int exitCode;
   friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const EndCase endCases[] = {
-    {"Sigterm", SIGTERM, 128 + SIGTERM},
-    {"Sighup", SIGHUP, 128 + SIGHUP},
-    {"Sigint", SIGINT, 128 + SIGINT},
-    {"RunTimeError", 0, 255},
+    {"Sigterm", SIGTERM, "poll", 128 + SIGTERM},
+    {"Sighup", SIGHUP, "poll", 128 + SIGHUP},
+    {"Sigint", SIGINT, "poll", 128 + SIGINT},
+    {"RunTimeError", 0, "place 30 1", 255},
+    {"ExitPastTheProgramsEnd", 0, "exit 3", 3},
+    {"UncaughtException", 0, "throw", 128 + SIGABRT},
 };
 
 class ConsoleRestore : public ::testing::TestWithParam<EndCase> {};
@@ -270,14 +273,15 @@ class ConsoleRestore : public ::testing::TestWithParam<EndCase> {};
 TEST_P(ConsoleRestore, TerminalModeAndCursorComeBack) {
   const termios before = freshTerminalModes();
   const EndCase& end = GetParam();
-  const Script script{"colours 14 1", "clear", "centred 12 still here", "poll",
-                      end.signal == 0 ? "place 30 1" : "poll"};
+  const Script script{"colours 14 1", "clear", "centred 12 still here", "poll", end.lastCommand};
   PtySession session({.argv = driverArgv(script)});
   ASSERT_TRUE(session.waitForText(12, "still here")) << session.screenText();
   EXPECT_FALSE(session.terminalModes().c_lflag & ECHO);
   EXPECT_FALSE(session.cursorVisible());
   if (end.signal != 0) {
     session.signal(end.signal);
+  } else if (end.exitCode != 255) {
+    session.send("k");
   } else {
     session.send("k");
     ASSERT_TRUE(session.waitForScreenText("Hit any key")) << session.screenText();
@@ -285,7 +289,7 @@ TEST_P(ConsoleRestore, TerminalModeAndCursorComeBack) {
     // Keys pressed in the first moments of the report are dropped: press until one is taken.
     for (int press = 0; press < 20 && !session.waitForExit(100ms); ++press) session.send("k");
   }
-  EXPECT_EQ(session.waitForExit(), end.exitCode);
+  EXPECT_EQ(session.waitForExit(), end.exitCode) << session.screenText();
   expectSameModes(session.terminalModes(), before);
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_TRUE(session.waitForText(12, "still here"));
@@ -293,6 +297,30 @@ TEST_P(ConsoleRestore, TerminalModeAndCursorComeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, ConsoleRestore, ::testing::ValuesIn(endCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// --- Only one side a terminal -----------------------------------------------------------------
+
+TEST(ConsoleHalfTerminal, KeyboardTerminalWithOutputToAPipe) {
+  const termios before = freshTerminalModes();
+  const std::string driver = std::string(TEST_DRIVER_BINARY) + " 'print keys:' poll poll";
+  PtySession session({.argv = {"/bin/sh", "-c", driver + " | sed 's/^/piped /'"}});
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) { return (s.terminalModes().c_lflag & ICANON) == 0; }));
+  session.send("\x1b[B");
+  session.send("z");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_NE(session.screenText().find("piped keys:[0 80][122]"), std::string::npos) << session.screenText();
+  expectSameModes(session.terminalModes(), before);
+}
+
+TEST(ConsoleHalfTerminal, ScreenTerminalWithKeysFromAPipe) {
+  const std::string driver = std::string(TEST_DRIVER_BINARY) + " clear 'place 5 1' poll poll 'place 30 1'";
+  PtySession session({.argv = {"/bin/sh", "-c", "printf 'a\\033[A' | " + driver}});
+  // Not interactive: the report asks for no key, and the screen shows what was drawn.
+  EXPECT_EQ(session.waitForExit(), 255);
+  EXPECT_TRUE(session.waitForText(5, "[97][0 72]")) << session.screenText();
+  EXPECT_TRUE(session.waitForScreenText("Illegal function call")) << session.screenText();
+  EXPECT_EQ(session.screenText().find("Hit any key"), std::string::npos) << session.screenText();
+}
 
 // --- Inside tmux ------------------------------------------------------------------------------
 
