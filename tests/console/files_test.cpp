@@ -290,33 +290,32 @@ void fillDisk(const std::filesystem::path& filler) {
 }
 
 TEST_F(FilesTest, AFullDiskLeavesEveryByteOfTheReplyAsItWas) {
-  SmallDisk disk(dir.file("disk"), "size=16k");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  const std::string reply = std::string(8000, 'r') + "\r\n\x1a" "tail after the ctrl-z";
-  dir.write("disk/reply.msg", reply);
-  fillDisk(dir.file("disk/filler"));
+  struct Case {
+    const char* name;
+    std::string reply;
+    int lines;  // of 60 characters each
+  };
+  const Case cases[] = {
+      {"full while writing", std::string(8000, 'r') + "\r\n\x1a" "tail after the ctrl-z", 100},
+      {"full at close", std::string(4090, 'r') + "\n\x1a" "tail", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallDisk disk(dir.file(c.name), "size=16k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    dir.write(std::string(c.name) + "/reply.msg", c.reply);
+    fillDisk(dir.file(std::string(c.name) + "/filler"));
 
-  files.openForAppending(dosPath("DISK\\REPLY.MSG"), 2);
-  int error = raisedError([&] {
-    for (int i = 0; i < 100; ++i) files.writeLine(2, std::string(60, 's'));
-  });
-  EXPECT_EQ(error, 61);
-  EXPECT_FALSE(files.isOpen(2)) << "a failed file is not written again";
-  EXPECT_EQ(raisedError([&] { files.closeAllFiles(); }), 0);
-  EXPECT_EQ(dir.read("disk/reply.msg"), reply);
-}
-
-TEST_F(FilesTest, AFullDiskAtCloseLeavesTheReplyAsItWas) {
-  SmallDisk disk(dir.file("disk"), "size=16k");
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  const std::string reply = std::string(4090, 'r') + "\n\x1a" "tail";
-  dir.write("disk/reply.msg", reply);
-  fillDisk(dir.file("disk/filler"));
-
-  files.openForAppending(dosPath("DISK\\REPLY.MSG"), 2);
-  files.writeLine(2, std::string(100, 's'));
-  EXPECT_EQ(raisedError([&] { files.closeFile(2); }), 61);
-  EXPECT_EQ(dir.read("disk/reply.msg"), reply);
+    files.openForAppending(dosPath(std::string(c.name) + "\\REPLY.MSG"), 2);
+    int error = raisedError([&] {
+      for (int i = 0; i < c.lines; ++i) files.writeLine(2, std::string(60, 's'));
+      files.closeFile(2);
+    });
+    EXPECT_EQ(error, 61);
+    EXPECT_FALSE(files.isOpen(2)) << "a failed file is not written again";
+    EXPECT_EQ(raisedError([&] { files.closeAllFiles(); }), 0);
+    EXPECT_EQ(dir.read(std::string(c.name) + "/reply.msg"), c.reply);
+  }
 }
 
 TEST_F(FilesTest, AppendingToADeviceThatIsFullIsDiskFull) {
