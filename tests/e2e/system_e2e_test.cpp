@@ -1,8 +1,6 @@
 // The system services against the real host: the shell that runs commands, and the run-time error
 // report of the real programs on a terminal and through pipes.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +8,7 @@
 #include "console/memory_terminal.h"
 #include "console/posix_platform.h"
 #include "console/system.h"
-#include "tests/support/child_process.h"
+#include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,43 +69,14 @@ TEST(SystemEndToEnd, TheReportOnATerminalAsksForAKey) {
   EXPECT_TRUE(session.cursorVisible());
 }
 
-struct PipeRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-// Runs a program with standard input from /dev/null and its output and errors into files.
-PipeRun runThroughPipes(const std::vector<std::string>& argv, const testing_support::Environment& environment) {
-  TempDir capture;
-  const testing_support::ExecImage image(argv, environment, capture.path().string());
-  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int output = ::open(capture.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int error = ::open(capture.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(input, 0);
-    ::dup2(output, 1);
-    ::dup2(error, 2);
-    image.execInChild();
-  }
-  ::close(input);
-  ::close(output);
-  ::close(error);
-  PipeRun run;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) run.exitCode = testing_support::decodeWaitStatus(status);
-  run.out = capture.read("out");
-  run.err = capture.read("err");
-  return run;
-}
-
 TEST(SystemEndToEnd, TheReportThroughPipesGoesToStandardErrorWithoutTheKeyRequest) {
-  PipeRun run = runThroughPipes({TEST_DRIVER_BINARY, "println before", "run echo never"},
-                                {{"COMSPEC", "/nonexistent/shell"}});
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.err.find(missingInterpreterReport), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("Hit any key"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("before"), std::string::npos) << "the last screen as text: " << run.out;
+  testing_support::ProgramResult run = testing_support::runProgram(
+      {.argv = {TEST_DRIVER_BINARY, "println before", "run echo never"},
+       .environment = {{"COMSPEC", "/nonexistent/shell"}}});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.errors.find(missingInterpreterReport), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("Hit any key"), std::string::npos) << run.errors;
+  EXPECT_NE(run.output.find("before"), std::string::npos) << "the last screen as text: " << run.output;
 }
 
 TEST(SystemEndToEnd, PenrunWithoutItsLocationFileReportsFileNotFound) {
