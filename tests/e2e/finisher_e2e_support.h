@@ -2,50 +2,40 @@
 // pipes (scripted mode) with the keys as standard input.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace pennet_e2e {
 
 struct ScriptedRun {
-  int exitCode = -1;
+  int exitCode = -1;  // -1 when the program had to be killed at the timeout
   std::string out;
   std::string err;
 };
 
-// Runs argv in the directory with `keys` as standard input and both outputs captured in files.
+// Runs argv in the directory with `keys` as standard input and both outputs captured.
 inline ScriptedRun runScripted(const std::filesystem::path& directory, const std::vector<std::string>& argv,
                                const std::string& keys, const testing_support::Environment& environment = {}) {
-  testing_support::TempDir io;
-  io.write("in", keys);
-  const std::string in = io.file("in"), out = io.file("out"), err = io.file("err");
-  testing_support::ExecImage image(argv, environment, directory.string());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int inFd = open(in.c_str(), O_RDONLY);
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (inFd < 0 || outFd < 0 || errFd < 0) _exit(125);
-    dup2(inFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    image.execInChild();
-  }
-  ScriptedRun run;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
-  run.exitCode = testing_support::decodeWaitStatus(status);
-  run.out = io.read("out");
-  run.err = io.read("err");
-  return run;
+  const auto result = testing_support::runProgram(
+      {.argv = argv, .workingDirectory = directory.string(), .environment = environment, .input = keys});
+  return {result.status.value_or(-1), result.output, result.errors};
+}
+
+// The program runs under faketime, its clock starting at 13:07:00 on 22 December 2026.
+inline const std::vector<std::string> frozenClock = {"faketime", "--exclude-monotonic", "2026-12-22 13:07:00"};
+
+// The environment for a program under faketime, which preloads its library: a sanitizer build must
+// then not insist on coming first in the library list.
+inline testing_support::Environment fakeTimeEnvironment(testing_support::Environment environment = {}) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string given = sanitizer ? sanitizer : "";
+  environment["ASAN_OPTIONS"] = given + (given.empty() ? "" : ":") + "verify_asan_link_order=0";
+  return environment;
 }
 
 // A fake program, written as a shell script, that the tests can name as a spell checker or shell.

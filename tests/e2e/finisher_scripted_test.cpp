@@ -13,11 +13,12 @@ class ScriptedPennet : public ::testing::Test {
     dir.write("PENNET.003", "-- \nAlice\n");
     dir.write("PENNET.001", "fallback\n");
   }
-  ScriptedRun pennet(const std::string& keys, const std::vector<std::string>& prefix = {}) {
-    std::vector<std::string> argv = prefix;
+  // The real pennet on reply.msg, its clock frozen.
+  ScriptedRun pennet(const std::string& keys) {
+    std::vector<std::string> argv = frozenClock;
     argv.push_back(PENNET_BINARY);
     argv.push_back("reply.msg");
-    return runScripted(dir.path(), argv, keys);
+    return runScripted(dir.path(), argv, keys, fakeTimeEnvironment());
   }
 
   testing_support::TempDir dir;
@@ -26,7 +27,7 @@ class ScriptedPennet : public ::testing::Test {
 
 TEST_F(ScriptedPennet, SignatureStampAndNoSpellCheck) {
   dir.write("PENNET.CFG", "checker\nDATE=on \nTIME= at \nTEXT= (signed)\n;\n");
-  const ScriptedRun run = pennet("3n", {"faketime", "2026-12-22 13:07:00"});
+  const ScriptedRun run = pennet("3n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(dir.read("reply.msg"), original + "-- \nAlice\n" + bareStamp + "on 12-22-2026 at 01:07 PM (signed)\n");
   EXPECT_EQ(run.out, "");  // the exit sequence leaves a black, empty screen
@@ -86,10 +87,31 @@ TEST_F(ScriptedPennet, ExampleSetUpFinishesTheSampleReply) {
                                std::filesystem::copy_options::overwrite_existing);
   }
   const std::string sample = dir.read("reply.txt");
-  const ScriptedRun run = runScripted(dir.path(), {"faketime", "2026-12-22 13:07:00", PENNET_BINARY, "reply.txt"}, "\rn");
+  std::vector<std::string> argv = frozenClock;
+  argv.insert(argv.end(), {PENNET_BINARY, "reply.txt"});
+  const ScriptedRun run = runScripted(dir.path(), argv, "\rn", fakeTimeEnvironment());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(dir.read("reply.txt"), sample + dir.read("PENNET.001") +
                                        "*Pennet 2.0 * Finished on 12-22-2026 at 01:07 PM - signed by Pennet\n");
+}
+
+// The editor wrapper: the editor runs on the reply first, then pennet from its own directory gets
+// the reply's absolute path, whatever characters the reply's name holds.
+TEST(PennetEditorWrapper, EditsThenFinishesTheReplyFromPennetsDirectory) {
+  testing_support::TempDir home, mail;
+  home.write("PENNET.CFG", ";\n;\n;\nTEXT=stamped\n;\n");
+  home.write("PENNET.001", "-- \nAlice\n");
+  writeScript(mail, "editor.sh", "printf 'typed by the user\\n' >> \"$1\"\n");
+  const std::string awkward = "it's $(touch ran) `x`.txt";
+  mail.write(awkward, "");
+  const ScriptedRun run = runScripted(mail.path(), {"sh", EXAMPLES_DIR "/pennet-editor", awkward}, "1",
+                                      {{"EDITOR", mail.file("editor.sh").string()},
+                                       {"PENNET_HOME", home.path().string()},
+                                       {"PENNET", PENNET_BINARY}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(mail.read(awkward), "typed by the user\n-- \nAlice\n" + bareStamp + "stamped\n");
+  EXPECT_FALSE(mail.exists("ran"));
+  EXPECT_FALSE(home.exists("ran"));
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ class PennetRoadInTerminal : public ::testing::Test {
     dir.write("PENNET.001", "-- \nAlice\n");
   }
   testing_support::PtyOptions options(testing_support::Environment environment = {}) {
-    return {.argv = {"faketime", "2026-12-22 13:07:00", PENNET_BINARY, "reply.msg"},
-            .workingDirectory = dir.path().string(),
-            .environment = std::move(environment)};
+    std::vector<std::string> argv = frozenClock;
+    argv.insert(argv.end(), {PENNET_BINARY, "reply.msg"});
+    return {.argv = argv, .workingDirectory = dir.path().string(), .environment = fakeTimeEnvironment(std::move(environment))};
   }
 
   testing_support::TempDir dir;
