@@ -200,13 +200,21 @@ TEST(RendererTest, AsciiStandInsForTerminalsWithoutUtf8) {
   EXPECT_EQ(emulator.cell(3, 10).character, U'|');
 }
 
-TEST(RendererTest, SecondRenderSendsOnlyTheChange) {
-  Screen screen;
-  drawMenu(screen);
-  Renderer renderer;
-  Emulator emulator(screenRows, screenColumns);
-  emulator.write(renderer.render(screen, {}));
+// The menu drawn and shown on an 80x25 terminal, ready for a change.
+class RendererOnMenu : public testing::Test {
+ protected:
+  RendererOnMenu() {
+    drawMenu(screen);
+    present();
+  }
+  void present() { emulator.write(renderer.render(screen, {})); }
 
+  Screen screen;
+  Renderer renderer;
+  Emulator emulator{screenRows, screenColumns};
+};
+
+TEST_F(RendererOnMenu, SecondRenderSendsOnlyTheChange) {
   EXPECT_EQ(renderer.render(screen, {}), "") << "nothing changed, nothing sent";
 
   // A clock in the corner ticks: 11 cells.
@@ -254,16 +262,11 @@ TEST(RendererTest, UntouchedScreenSendsOnlyTheCursor) {
   EXPECT_EQ(renderer.render(screen, {}), "\x1b[7;12H\x1b[?25l");
 }
 
-TEST(RendererTest, CursorVisibilityFollowsTheModel) {
-  Screen screen;
-  drawMenu(screen);
-  Renderer renderer;
-  Emulator emulator(screenRows, screenColumns);
-  emulator.write(renderer.render(screen, {}));
+TEST_F(RendererOnMenu, CursorVisibilityFollowsTheModel) {
   expectCursor(emulator, screen);
 
   screen.placeCursor(20, 5, true);
-  emulator.write(renderer.render(screen, {}));
+  present();
   expectCursor(emulator, screen);
 
   // Drawing hides the cursor first, and shows it again at the end.
@@ -300,35 +303,23 @@ TEST(RendererTest, ClearBlanksTheTerminalBesideAndBelowTheGrid) {
   EXPECT_EQ(emulator.cell(28, 3).background, -1) << "outside the grid the terminal keeps its own colours";
 }
 
-TEST(RendererTest, AfterAChildOnlyWrittenCellsAreDrawn) {
-  Screen screen;
-  drawMenu(screen);
-  Renderer renderer;
-  Emulator emulator(screenRows, screenColumns);
-  emulator.write(renderer.render(screen, {}));
-
-  emulator.write("\x1b[20;1Hchild output");  // a child printed on the terminal
+TEST_F(RendererOnMenu, AfterAChildOnlyWrittenCellsAreDrawn) {
+  emulator.write("\x1b[2;10Hchild output");  // a child printed over the frame
   renderer.forgetShown();
   screen.setColours(14, 1);
   screen.placeCursor(2, 10);
-  screen.printText(std::string(1, static_cast<char>(201)), false);  // the same as before, but written
-  emulator.write(renderer.render(screen, {}));
+  screen.printText(std::string(1, static_cast<char>(201)), false);  // what the model held, written again
+  present();
 
-  EXPECT_EQ(emulator.cell(20, 1).character, U'c') << "the child's text stays";
   EXPECT_EQ(emulator.cell(2, 10).character, decodeUtf8(glyphUtf8(201)));
+  EXPECT_EQ(emulator.cell(2, 11).character, U'h') << "the child's text stays where nothing was written";
   expectCursor(emulator, screen);
 }
 
-TEST(RendererTest, RepaintAllRestoresAGarbledTerminal) {
-  Screen screen;
-  drawMenu(screen);
-  Renderer renderer;
-  Emulator emulator(screenRows, screenColumns);
-  emulator.write(renderer.render(screen, {}));
-
+TEST_F(RendererOnMenu, RepaintAllRestoresAGarbledTerminal) {
   emulator.write("\x1b[0m\x1b[2J\x1b[3;3Hgarbage");
   renderer.repaintAll();
-  emulator.write(renderer.render(screen, {}));
+  present();
   expectShowsScreen(emulator, screen);
   expectCursor(emulator, screen);
 }
