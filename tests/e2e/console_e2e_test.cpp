@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -146,6 +147,23 @@ TEST_P(ConsoleScreen, TerminalShowsTheModelCellByCell) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ConsoleScreen, ::testing::ValuesIn(screenCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ConsoleScreenEnvironment, TrueColourTerminalShowsTheSameColours) {
+  Script script = screenCases[3].script;
+  const console::Screen model = modelOf(script);
+  PtySession session({.argv = driverArgv(script), .environment = {{"COLORTERM", "truecolor"}}});
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_NE(session.output().find(";38;2;"), std::string::npos);
+  EXPECT_EQ(differences(session, model, 25, 80), "");
+}
+
+TEST(ConsoleScreenEnvironment, LocaleWithoutUtf8GetsAsciiOnly) {
+  PtySession session({.argv = driverArgv(screenCases[0].script), .environment = {{"LANG", "C"}}});
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(session.waitForText(4, "Signature files"));
+  EXPECT_TRUE(std::all_of(session.output().begin(), session.output().end(),
+                          [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }));
+}
 
 TEST(ConsoleScreenEnd, LastScreenStaysWithTheCursorShownAtThePosition) {
   const Script script{"colours 15 4", "clear", "place 10 20 hidden", "print last words"};
