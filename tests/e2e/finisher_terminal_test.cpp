@@ -31,7 +31,10 @@ TEST_F(PennetRoadInTerminal, MainScreenInItsColours) {
   dir.write("PENNET.CFG", ";\n;\n;\n;\nCLOCK=14,1\n");
   PtySession session(options());
   ASSERT_TRUE(session.waitForText(7, "Select Signature to use 1-9, A-Z [ENTER = 1]")) << session.screenText();
-  ASSERT_TRUE(session.waitForText(3, "PM")) << session.screenText();
+  // The first screen may arrive in pieces: wait for its last corner and the clock.
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) {
+    return s.cell(15, 70).character == U'╝' && s.rowText(3).find("PM") != std::string::npos;
+  })) << session.screenText();
   EXPECT_EQ(session.rowText(2).substr(0, 9), std::string(9, ' '));
   const struct {
     int row, column;
