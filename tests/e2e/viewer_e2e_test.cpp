@@ -1,12 +1,12 @@
-// The real pennet in a pseudo-terminal read by libvterm: a list file full of terminal control
-// sequences is shown as glyphs without touching the terminal, and the menu clock shows the time
-// of day in the colours of configuration line 5.
+// The real pennet in a pseudo-terminal read by libvterm, and through pipes: a list file full of
+// terminal control sequences is shown as glyphs without touching the terminal, and the menu clock
+// shows the time of day in the colours of configuration line 5.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/e2e/finisher_e2e_support.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,15 +16,7 @@ using testing_support::PtyOptions;
 using testing_support::PtySession;
 namespace keys = testing_support::keys;
 
-// faketime preloads its library, which a sanitizer runtime refuses unless told to allow it.
-testing_support::Environment fakeTimeEnvironment() {
-  const testing_support::Environment base = testing_support::baseEnvironment();
-  const auto found = base.find("ASAN_OPTIONS");
-  const std::string options = found == base.end() || found->second.empty() ? "" : found->second + ":";
-  return {{"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
-}
-
-std::vector<std::string> frozenClock(const std::string& dateAndTime) {
+std::vector<std::string> frozenWallClock(const std::string& dateAndTime) {
   // The wall clock stands still; the monotonic clock keeps running so key timing is unchanged.
   return {"faketime", "--exclude-monotonic", "-f", dateAndTime};
 }
@@ -32,7 +24,7 @@ std::vector<std::string> frozenClock(const std::string& dateAndTime) {
 const std::string menuTitle = "[ PENNET  2.0 ]";
 const std::string reply = "Hello,\nsee you soon.\n";
 
-class PennetInTerminal : public ::testing::Test {
+class ViewerAndClockEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { dir.write("reply.msg", reply); }
 
@@ -44,9 +36,9 @@ class PennetInTerminal : public ::testing::Test {
 
   PtyOptions pennetAt(const std::string& dateAndTime) const {
     PtyOptions options = pennet();
-    const std::vector<std::string> prefix = frozenClock(dateAndTime);
+    const std::vector<std::string> prefix = frozenWallClock(dateAndTime);
     options.argv.insert(options.argv.begin(), prefix.begin(), prefix.end());
-    options.environment = fakeTimeEnvironment();
+    options.environment = pennet_e2e::fakeTimeEnvironment();
     return options;
   }
 
@@ -60,7 +52,7 @@ class PennetInTerminal : public ::testing::Test {
   testing_support::TempDir dir;
 };
 
-TEST_F(PennetInTerminal, ListFileControlSequencesAreShownAsGlyphs) {
+TEST_F(ViewerAndClockEndToEnd, ListFileControlSequencesAreShownAsGlyphs) {
   configure(";");
   dir.write("pennet.lst",
             "clear\x1b[2Jscreen\r\n"
@@ -93,7 +85,7 @@ TEST_F(PennetInTerminal, ListFileControlSequencesAreShownAsGlyphs) {
   leaveWithoutSignature(session);
 }
 
-TEST_F(PennetInTerminal, PagingThroughALongList) {
+TEST_F(ViewerAndClockEndToEnd, PagingThroughALongList) {
   configure(";");
   std::string lines;
   for (int i = 1; i <= 100; ++i) lines += "entry " + std::to_string(i) + "\r\n";
@@ -117,7 +109,7 @@ TEST_F(PennetInTerminal, PagingThroughALongList) {
   leaveWithoutSignature(session);
 }
 
-TEST_F(PennetInTerminal, ClockShowsTheTimeInTheConfiguredColours) {
+TEST_F(ViewerAndClockEndToEnd, ClockShowsTheTimeInTheConfiguredColours) {
   configure("CLOCK=14,1");
   PtySession session(pennetAt("2024-01-01 13:45:30"));
   ASSERT_TRUE(session.waitForText(3, "01:45:30 PM")) << session.screenText();
@@ -131,7 +123,7 @@ TEST_F(PennetInTerminal, ClockShowsTheTimeInTheConfiguredColours) {
   leaveWithoutSignature(session);
 }
 
-TEST_F(PennetInTerminal, ClockWithColoursTheScreenCannotShowStaysReadable) {
+TEST_F(ViewerAndClockEndToEnd, ClockWithColoursTheScreenCannotShowStaysReadable) {
   configure("CLOCK=99,-4");
   PtySession session(pennetAt("2024-01-01 00:05:09"));
   ASSERT_TRUE(session.waitForText(3, "00:05:09 AM")) << session.screenText();
@@ -139,6 +131,19 @@ TEST_F(PennetInTerminal, ClockWithColoursTheScreenCannotShowStaysReadable) {
   EXPECT_EQ(cell.foreground, 15);
   EXPECT_EQ(cell.background, 0);
   leaveWithoutSignature(session);
+}
+
+TEST_F(ViewerAndClockEndToEnd, ScriptedViewerWritesGlyphsNotControlBytes) {
+  configure(";");
+  dir.write("pennet.lst", "title\x1b]0;taken over\x07\r\nclear\x1b[2J\x1b[H\r\n");
+  // F1, then the input runs out while the viewer waits for a key.
+  const auto run = pennet_e2e::runScripted(dir.path(), {PENNET_BINARY, "reply.msg"}, "\x1bOP");
+  EXPECT_EQ(run.exitCode, 255) << run.err;
+  EXPECT_NE(run.out.find("title\u2190]0;taken over\u2022\nclear\u2190[2J\u2190[H\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find('\x07'), std::string::npos);
+  EXPECT_NE(run.err.find("Input past end of file"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("reply.msg"), reply);
 }
 
 }  // namespace
