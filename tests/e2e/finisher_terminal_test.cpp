@@ -65,6 +65,7 @@ TEST_F(PennetRoadInTerminal, SignatureRoadAppendsSignatureAndStampInTheRepliesLi
   ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
   session.send(keys::enter);
   ASSERT_TRUE(session.waitForText(6, "Run Spell Checker ?")) << session.screenText();
+  ASSERT_TRUE(session.waitForText(11, "N or ENTER")) << session.screenText();
   EXPECT_EQ(session.cell(4, 20).character, U'╔');
   EXPECT_EQ(session.cell(8, 30).background, 7);
   session.send(keys::f5);  // ignored: the panel stays
