@@ -1,8 +1,5 @@
 // The real penrun with a real shell: bat.loc names a script that records the arguments it gets,
 // one per line after their count, so that every byte of every argument can be checked.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,44 +19,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* recorder = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > args.out\n";
-
-struct PipeRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs penrun in the directory with standard input from /dev/null and standard output and error
-// into files, so that neither is a terminal.
-PipeRun runThroughPipes(const testing_support::TempDir& directory, const std::vector<std::string>& arguments,
-                        const testing_support::Environment& environment) {
-  std::vector<std::string> argv{PENRUN_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const testing_support::ExecImage image(argv, environment, directory.path().string());
-  const fs::path outPath = directory.file(".stdout"), errPath = directory.file(".stderr");
-  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int output = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int error = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(input, 0);
-    dup2(output, 1);
-    dup2(error, 2);
-    image.execInChild();
-  }
-  close(input);
-  close(output);
-  close(error);
-  PipeRun run;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
-  run.exitCode = testing_support::decodeWaitStatus(status);
-  run.out = testing_support::readFileBytes(outPath);
-  run.err = testing_support::readFileBytes(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
-}
 
 std::string withoutCarriageReturns(std::string text) {
   std::erase(text, '\r');
@@ -87,7 +46,13 @@ class LauncherEndToEnd : public ::testing::Test {
     if (!directory.exists("args.out")) return std::nullopt;
     return directory.read("args.out");
   }
-  PipeRun run(const std::vector<std::string>& arguments) { return runThroughPipes(directory, arguments, environment); }
+  // Runs penrun with standard input, output and error on pipes, so that none is a terminal.
+  testing_support::ProgramResult run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{PENRUN_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing_support::runProgram(
+        {.argv = argv, .workingDirectory = directory.path().string(), .environment = environment});
+  }
 
   // What the recorder writes: the count, then each argument on its own line.
   static std::string recorded(const std::vector<std::string>& arguments) {
@@ -114,9 +79,9 @@ class LauncherArguments : public LauncherEndToEnd, public ::testing::WithParamIn
 TEST_P(LauncherArguments, ReachTheCommandUnchanged) {
   const ArgumentsCase& c = GetParam();
   directory.write("bat.loc", c.locationFile);
-  const PipeRun result = run(c.arguments);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  const testing_support::ProgramResult result = run(c.arguments);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
   EXPECT_EQ(recordedArguments(), recorded(c.expectedArguments));
 }
 
@@ -144,9 +109,9 @@ TEST_F(LauncherEndToEnd, ShellCharactersInArgumentsAreNotRun) {
 
 TEST_F(LauncherEndToEnd, EndsWithZeroWhenTheCommandFails) {
   directory.write("bat.loc", "exit 3\n");
-  const PipeRun result = run({});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "");
+  const testing_support::ProgramResult result = run({});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
 }
 
 struct FailureCase {
@@ -180,10 +145,10 @@ class LauncherFailure : public LauncherEndToEnd, public ::testing::WithParamInte
 
 TEST_P(LauncherFailure, ReportsOnStandardErrorThroughPipes) {
   prepare();
-  const PipeRun result = run({"reply.txt"});
-  EXPECT_EQ(result.exitCode, 255);
-  EXPECT_EQ(withoutCarriageReturns(result.err), "\n" + GetParam().reportLine + "\n");
-  EXPECT_EQ(result.out, "");
+  const testing_support::ProgramResult result = run({"reply.txt"});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(withoutCarriageReturns(result.errors), "\n" + GetParam().reportLine + "\n");
+  EXPECT_EQ(result.output, "");
   EXPECT_FALSE(directory.exists("args.out"));
 }
 
