@@ -1,15 +1,9 @@
 // The console on a real terminal: the console driver in a pseudo-terminal read by libvterm (and
 // once inside tmux), compared cell by cell with the screen model the same script builds; and the
 // scripted stand-in through pipes.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +13,9 @@
 #include "console/memory_terminal.h"
 #include "console/screen.h"
 #include "tests/driver/driver_script.h"
-#include "tests/support/child_process.h"
+#include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -342,115 +336,46 @@ TEST(ConsoleHalfTerminal, ScreenTerminalWithKeysFromAPipe) {
 
 // --- Inside tmux ------------------------------------------------------------------------------
 
-std::string runCapturing(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
-// A tmux server of our own, on its own socket; only this server is killed at the end.
-class TmuxServer {
- public:
-  TmuxServer() : socket_("console-e2e-" + std::to_string(getpid())) {}
-  ~TmuxServer() { tmux("kill-server"); }
-  std::string tmux(const std::string& arguments) const {
-    return runCapturing("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
-  }
-
- private:
-  std::string socket_;
-};
-
-bool eventually(const std::function<bool()>& condition) {
-  for (int attempt = 0; attempt < 300; ++attempt) {
-    if (condition()) return true;
-    usleep(10'000);
-  }
-  return false;
-}
-
 TEST(ConsoleTmux, KeysAndScreenThroughTmux) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  TmuxServer server;
-  const std::string driver = std::string(TEST_DRIVER_BINARY) + " clear 'centred 5 inside tmux' 'place 7 1' poll poll";
-  server.tmux("new-session -d -x 80 -y 25 -e LANG=C.UTF-8 \"" + driver + "; sleep 30\"");
-  auto pane = [&] { return server.tmux("capture-pane -p"); };
-  ASSERT_TRUE(eventually([&] { return pane().find("inside tmux") != std::string::npos; })) << pane();
-  server.tmux("send-keys Up");
-  server.tmux("send-keys Escape");
-  EXPECT_TRUE(eventually([&] { return pane().find("[0 72][27]") != std::string::npos; })) << pane();
+  if (!testing_support::TmuxSession::available()) GTEST_SKIP() << "tmux cannot be run";
+  testing_support::TmuxSession tmux(
+      {.argv = driverArgv({"clear", "centred 5 inside tmux", "place 7 1", "poll", "poll", "poll"})});
+  ASSERT_TRUE(tmux.waitForText("inside tmux")) << tmux.capture();
+  tmux.sendKeys({"Up"});
+  tmux.sendKeys({"Escape"});
+  EXPECT_TRUE(tmux.waitForText("[0 72][27]")) << tmux.capture();
+  // Compared while the program runs: once it ends, tmux adds its own line below the screen.
   const std::string model = console::screenText(modelOf({"clear", "centred 5 inside tmux"}));
-  EXPECT_EQ(pane().substr(0, model.size()), model);
+  EXPECT_EQ(tmux.capture().substr(0, model.size()), model);
+  tmux.sendLiteral("q");
+  EXPECT_EQ(tmux.waitForExit(), 0);
 }
 
 // --- Scripted, through pipes ------------------------------------------------------------------
 
-struct PipeRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the driver with the keys on a pipe into standard input and standard output and error in
-// files; kills it if it has not ended within five seconds.
-PipeRun runThroughPipes(const Script& script, std::string_view keys) {
-  testing_support::TempDir directory;
-  const testing_support::ExecImage image(driverArgv(script), {}, directory.path().string());
-  int input[2];
-  if (pipe2(input, O_CLOEXEC) != 0) return {};
-  const int output = open(directory.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int error = open(directory.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(input[0], 0);
-    dup2(output, 1);
-    dup2(error, 2);
-    image.execInChild();
-  }
-  close(input[0]);
-  close(output);
-  close(error);
-  [[maybe_unused]] ssize_t written = write(input[1], keys.data(), keys.size());
-  close(input[1]);
-  PipeRun run;
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-    if (waited == 500) {
-      testing_support::killAndReap(pid);
-      return run;
-    }
-    usleep(10'000);
-  }
-  run.exitCode = testing_support::decodeWaitStatus(status);
-  run.out = directory.read("out");
-  run.err = directory.read("err");
-  return run;
+testing_support::ProgramResult runThroughPipes(const Script& script, std::string keys) {
+  return testing_support::runProgram({.argv = driverArgv(script), .input = std::move(keys)});
 }
 
 TEST(ConsoleScripted, FinalScreenIsWrittenAsText) {
   const Script script{"colours 14 1", "clear", "frame 10 70 2 6", "centred 4 Hello", "place 9 3", "print \\x01 glyph"};
-  const PipeRun run = runThroughPipes(script, "");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, console::screenText(modelOf(script)));
-  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  const auto run = runThroughPipes(script, "");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, console::screenText(modelOf(script)));
 }
 
 TEST(ConsoleScripted, KeysComeFromStandardInput) {
-  const PipeRun run = runThroughPipes({"poll", "poll", "poll", "poll", "poll"}, "\x1b[Ax\n\r\x1b");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "[0 72][120][13][13][27]\n");
+  const auto run = runThroughPipes({"poll", "poll", "poll", "poll", "poll"}, "\x1b[Ax\n\r\x1b");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "[0 72][120][13][13][27]\n");
 }
 
 TEST(ConsoleScripted, InputThatRunsOutEndsWithError62OnStandardError) {
-  const PipeRun run = runThroughPipes({"print waiting", "poll"}, "");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.err.find("Input past end of file"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("Hit any key"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "waiting\n");
+  const auto run = runThroughPipes({"print waiting", "poll"}, "");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.errors.find("Input past end of file"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("Hit any key"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output, "waiting\n");
 }
 
 }  // namespace
