@@ -1,5 +1,7 @@
 #include "console/line_reader.h"
 
+#include <algorithm>
+
 namespace console {
 namespace {
 constexpr char ctrlZ = 26;
@@ -27,21 +29,28 @@ bool LineReader::atEnd() {
 std::optional<Text> LineReader::readLine() {
   if (atEnd()) return std::nullopt;
   Text line;
-  while (true) {
-    std::optional<char> byte = peek();
-    if (!byte || *byte == ctrlZ) {
-      ended_ = true;
-      return line;
-    }
+  while (peek()) {
+    // Take the run of ordinary bytes up to the next byte that ends or breaks the line.
+    const char* start = buffer_.data() + next_;
+    const char* stop = buffer_.data() + filled_;
+    const char* special = std::find_if(start, stop, [](char byte) {
+      return byte == '\n' || byte == '\r' || byte == '\0' || byte == ctrlZ;
+    });
+    line.append(start, special);
+    next_ += static_cast<std::size_t>(special - start);
+    if (special == stop) continue;
+    const char byte = *special;
+    if (byte == ctrlZ) break;
     ++next_;
-    if (*byte == '\n') return line;
-    if (*byte == '\r') {
+    if (byte == '\n') return line;
+    if (byte == '\r') {
       std::optional<char> following = peek();
       if (following && *following == '\n') ++next_;
       return line;
     }
-    if (*byte != '\0') line += *byte;
   }
+  ended_ = true;
+  return line;
 }
 
 void LineReader::moveTo(std::int64_t offset) {

@@ -1,4 +1,4 @@
-// Text lines read from a byte source through a 512-byte read-ahead buffer. A line ends at CR LF,
+// Text lines read from a byte source through a read-ahead buffer. A line ends at CR LF,
 // a lone CR or a lone LF; bytes 0 are dropped; a Ctrl-Z ends the text. Once the end is met it
 // stays met until the reader is moved.
 #pragma once
@@ -14,7 +14,7 @@ namespace console {
 
 class LineReader {
  public:
-  static constexpr std::size_t bufferSize = 512;
+  static constexpr std::size_t bufferSize = 16384;
   // Fills the buffer with the next bytes; returns how many, 0 at the physical end. A failure is
   // the source's to report (it raises).
   using Source = std::function<std::size_t(char* into, std::size_t size)>;

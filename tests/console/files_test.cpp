@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "console/dos_path.h"
+#include "console/line_reader.h"
 #include "console/memory_platform.h"
 #include "tests/support/raised_error.h"
 #include "tests/support/temp_dir.h"
@@ -43,7 +44,7 @@ struct ReadCase {
 };
 
 TEST_F(FilesTest, ReadsLinesByEveryLineEndAndStopsAtCtrlZ) {
-  const std::string x511(511, 'x');
+  const std::string filler(console::LineReader::bufferSize - 1, 'x');
   const ReadCase cases[] = {
       {"cr lf", "A\r\nB", {"A", "B"}},
       {"lone cr", "A\rB\r", {"A", "B"}},
@@ -54,7 +55,7 @@ TEST_F(FilesTest, ReadsLinesByEveryLineEndAndStopsAtCtrlZ) {
       {"ctrl-z ends the text", "A\r\nB\x1a" "C\r\n", {"A", "B"}},
       {"ctrl-z first", "\x1a" "A\r\n", {}},
       {"empty", "", {}},
-      {"cr lf split across the read-ahead", x511 + "\r\nB", {x511, "B"}},
+      {"cr lf split across the read-ahead", filler + "\r\nB", {filler, "B"}},
       {"cr at the very end", "A\r", {"A"}},
   };
   int number = 1;
