@@ -13,7 +13,7 @@ using std::chrono::milliseconds;
 
 // How long an idle poll sleeps on the input: short enough that a key is seen at once, long enough
 // that a polling loop does not keep a processor busy.
-constexpr milliseconds idlePollWait{10};
+constexpr milliseconds idlePollWait{20};
 // The longest single wait inside a pause, so that a stop from outside is noticed.
 constexpr milliseconds pauseSlice{50};
 
