@@ -15,22 +15,6 @@ const Text fallbackSignatureFile = "PENNET.001";
 // copied whole, the table's slots being used again from the first, so no slot past the last exists.
 constexpr std::size_t signatureTableSlots = 25;
 
-// True when the message's text stops inside a line (its last byte before the end, or before the
-// end-of-file mark, is no line end). The first signature line would otherwise be glued to the
-// user's last line.
-bool endsInsideLine(console::Files& files, const Text& messageFilePath) {
-  files.openForReading(messageFilePath, messageFileNumber);
-  while (!files.atEndOfFile(messageFileNumber)) files.readLine(messageFileNumber);
-  const auto textEnd = files.nextBytePosition(messageFileNumber);
-  bool inside = false;
-  if (textEnd > 1) {
-    files.seekToByte(messageFileNumber, textEnd - 1);
-    inside = !files.readLine(messageFileNumber).empty();
-  }
-  files.closeFile(messageFileNumber);
-  return inside;
-}
-
 // The chosen signature file, else the fallback under its bare name, else nothing.
 std::optional<Text> findSignatureFile(console::System& system, const RunWideValues& values, const Text& signatureCode) {
   const Text chosen = values.currentDirectory + "\\" + "PENNET." + signatureCode;
@@ -69,13 +53,10 @@ void copySignature(console::Files& files) {
 
 // Leaves the message file open for appending behind the signature, for the stamp line.
 void appendSignature(Services& services, const RunWideValues& values, const Text& signatureCode) {
-  const bool messageEndsInsideLine = services.system.fileExists(values.messageFilePath, anyFileAttributes) &&
-                                     endsInsideLine(services.files, values.messageFilePath);
   services.files.openForAppending(values.messageFilePath, messageFileNumber);
   const auto signatureFile = findSignatureFile(services.system, values, signatureCode);
   if (!signatureFile) missingSignatureBox(services);
   services.files.openForReading(*signatureFile, signatureFileNumber);
-  if (messageEndsInsideLine) services.files.writeLine(messageFileNumber, "");
   copySignature(services.files);
 }
 

@@ -73,11 +73,22 @@ TEST_F(ScriptedPennet, InputThatRunsOutEndsWithTheReportAndTheReplyUntouched) {
   }
 }
 
-TEST_F(ScriptedPennet, ReplyThatIsADirectoryEndsWithTheReport) {
+TEST_F(ScriptedPennet, ReplyThatCannotTakeTheSignatureEndsWithTheReport) {
   dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
-  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY}, "3");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.err.find("Path/File access error"), std::string::npos) << run.err;
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "Path/File access error"},  // no path: the current directory itself
+      {{"/dev/full"}, "Disk full"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {PENNET_BINARY};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ScriptedRun run = runScripted(dir.path(), argv, "3");
+    EXPECT_EQ(run.exitCode, 255) << c.message;
+    EXPECT_NE(run.err.find(std::string(c.message) + " in module PENNET"), std::string::npos) << run.err;
+  }
   EXPECT_EQ(dir.read("reply.msg"), original);
 }
 
