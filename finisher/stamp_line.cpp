@@ -1,8 +1,8 @@
 // The stamp line that closes every signed message, and the 12-hour time it and the clock show.
 #include <cstdlib>
 
-#include "finisher/internal.h"
 #include "finisher/finisher.h"
+#include "finisher/internal.h"
 
 namespace finisher {
 

@@ -1,6 +1,6 @@
 // The start-up pass: where the message file is, and what PENNET.CFG says.
-#include "finisher/internal.h"
 #include "finisher/finisher.h"
+#include "finisher/internal.h"
 
 namespace finisher {
 
