@@ -1,9 +1,13 @@
-// DOS paths as the logic writes them ("C:\HOME\ALICE\REPLY.MSG") and the host paths they stand for
-// ("/home/alice/reply.msg"). Drive C: is the host's root; no other drive exists.
+// DOS paths as the logic writes them ("C:\HOME\ALICE\REPLY.MSG") and the host paths they stand for.
+// On POSIX ("/home/alice/reply.msg") drive C: is the host's root and no other drive exists; on
+// Windows the host path is the DOS path itself. The DOS rules are portable (dos_path.cpp); the
+// functions marked "host" have one implementation per host.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text.h"
 
@@ -15,15 +19,20 @@ inline constexpr std::size_t maxFullPathLength = 128;
 // A path made absolute, or the run-time error number that refuses it.
 struct FullDosPath {
   Text path;      // "C:\DIR\NAME" in capitals; "C:\" for the root
-  int error = 0;  // 0, or 64 (bad name) or 68 (drive other than C)
+  int error = 0;  // 0, or 64 (bad name) or 68 (a drive that does not exist)
 };
 
-// The DOS form of a host directory: "/home/alice" gives "C:\HOME\ALICE", "/" gives "C:\".
+// Host: the current directory of a drive in DOS form, for a path that names a drive ("D:NAME");
+// nothing when the drive does not exist.
+std::optional<Text> driveDirectory(char drive, std::string_view currentDirectory);
+
+// Host: the DOS form of a host directory: "/home/alice" gives "C:\HOME\ALICE", "/" gives "C:\".
 Text dosDirectoryOf(std::string_view hostDirectory);
 
 // Makes a path absolute against the current directory (in DOS form): drops "." parts, lets ".."
 // remove the part before it, turns a to z into capitals and refuses control characters, any of
-// "+,:;<=>[]| (the drive's colon excepted), a drive other than C and a result over 128 characters.
+// "+,:;<=>[]| (the drive's colon excepted), a drive that does not exist and a result over 128
+// characters.
 // Name parts are kept whole: the host's long names, with any number of dots, take the place of
 // 8.3 names. Both "\" and "/" separate parts.
 FullDosPath makeFullDosPath(std::string_view path, std::string_view currentDirectory);
@@ -35,15 +44,19 @@ struct HostPath {
   bool lastPartFound = false;     // the last part names an existing entry
 };
 
-// Matches each part of a full DOS path against the entries of its host directory without regard
-// to case: an entry spelled exactly as the part first, else the first case-insensitive match in
-// byte order. A part without a match keeps its name; a missing last part is given in lower case,
-// the name under which it is created.
+// Host: where a full DOS path lies. On POSIX each part is matched against the entries of its host
+// directory without regard to case: an entry spelled exactly as the part first, else the first
+// case-insensitive match in byte order. A part without a match keeps its name; a missing last part
+// is given in lower case, the name under which it is created. On Windows the path is its own host
+// path.
 HostPath resolveHostPath(std::string_view fullDosPath);
 
-// A DOS path turned into host form without looking at the disk (drive dropped, "\" to "/"), for
-// a path that cannot be made full.
+// Host: a DOS path turned into host form without looking at the disk (on POSIX the drive dropped
+// and "\" to "/"), for a path that cannot be made full.
 std::string plainHostPath(std::string_view dosPath);
+
+// The name parts of a path, split at "\" and "/", empty parts dropped.
+std::vector<std::string> splitDosParts(std::string_view path);
 
 // True when the two names are equal with a to z and A to Z taken as the same letter.
 bool equalIgnoringCase(std::string_view a, std::string_view b);

@@ -1,7 +1,5 @@
 #include "console/program.h"
 
-#include "console/posix_platform.h"
-#include "console/process_terminal.h"
 #include "console/run_time_error.h"
 
 namespace console {
@@ -66,12 +64,6 @@ int runProgram(std::string_view programName, Terminal& terminal, Platform& platf
   }
   terminal.finish(console.screen());
   return exitCode;
-}
-
-int runProgramOnHost(std::string_view programName, int argc, char** argv, const ProgramBody& body) {
-  PosixPlatform platform(argc, argv);
-  std::unique_ptr<Terminal> terminal = openProcessTerminal();
-  return runProgram(programName, *terminal, platform, body);
 }
 
 }  // namespace console

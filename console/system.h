@@ -25,13 +25,14 @@ class System {
   // True when a non-directory entry matches the path (wildcards in its last part); never an error.
   bool fileExists(const Text& path, int attributeMask);
 
-  // The host path of a DOS path, quoted for the shell: the one form in which a path leaves for it.
+  // The host path of a DOS path, quoted for the shell (cmd.exe on Windows): the one form in which a
+  // path leaves for it.
   Text shellQuotedHostPath(const Text& dosPath);
   // The program's arguments as the host gave them, each quoted for the shell, joined by blanks.
   Text shellQuotedArguments();
 
-  // Runs the command through the interpreter (COMSPEC, else $SHELL, else /bin/sh, with -c);
-  // more than 124 characters raise run-time error 5.
+  // Runs the command through the interpreter (COMSPEC, else $SHELL, else /bin/sh, with -c; on
+  // Windows COMSPEC, else cmd.exe, with /C); more than 124 characters raise run-time error 5.
   void runCommand(const Text& command);
   // Runs the interpreter for the user until they leave it.
   void runInterpreter();
