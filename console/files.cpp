@@ -39,6 +39,7 @@ struct Files::OpenFile {
   // Appending: where the text goes, the line end it uses, and what it may have to put back.
   std::int64_t writeAt = 0;
   Text lineEnd = "\n";
+  bool atLineStart = true;
   std::vector<char> held;
   bool wrote = false;
   std::int64_t originalSize = 0;
@@ -96,6 +97,11 @@ void positionForAppending(Files::OpenFile& file) {
   file.writeAt = windowStart + static_cast<std::int64_t>(start);
   file.originalTail = window.substr(start);
   raiseOnFailure(findLineEnd(file.handle, file.writeAt, file.lineEnd), place);
+  if (file.writeAt > 0) {
+    char before = '\0';
+    raiseOnFailure(host::readHostFile(file.handle, &before, 1, file.writeAt - 1, got), place);
+    file.atLineStart = got == 1 && (before == '\n' || before == '\r');
+  }
 }
 
 // Puts the file back as it was before anything was appended.
@@ -231,9 +237,16 @@ void cutBehindWritten(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int
 
 }  // namespace
 
+bool Files::atLineStart(int number) {
+  OpenFile& file = fileFor(open_, number, place::atLineStart);
+  if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, place::atLineStart);
+  return file.atLineStart;
+}
+
 void Files::writeLine(int number, const Text& text) {
   OpenFile& file = fileFor(open_, number, place::writeLine);
   if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, place::writeLine);
+  file.atLineStart = true;
   for (char byte : text + file.lineEnd) {
     file.held.push_back(byte);
     if (file.held.size() == writeBufferSize) writeHeld(open_, number, place::writeLine);

@@ -20,6 +20,9 @@ class Files {
   void openForReading(const Text& path, int number);
   // Creates the file when it is missing.
   void openForAppending(const Text& path, int number);
+  // For a file open for appending: true when the next line written starts a line of its own (at
+  // the file's start or right behind a line end), false when it would continue an unended line.
+  bool atLineStart(int number);
   // The next line without its line end (CR LF, a lone CR or a lone LF).
   Text readLine(int number);
   bool atEndOfFile(int number);

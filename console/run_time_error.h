@@ -55,6 +55,7 @@ inline constexpr Place writeLine{2, 5};
 inline constexpr Place seekToByte{2, 6};
 inline constexpr Place closeFile{2, 7};
 inline constexpr Place closeAllFiles{2, 8};
+inline constexpr Place atLineStart{2, 9};
 // Module 3: system services.
 inline constexpr Place runCommand{3, 1};
 inline constexpr Place runInterpreter{3, 2};

@@ -56,6 +56,9 @@ void appendSignature(Services& services, const RunWideValues& values, const Text
   services.files.openForAppending(values.messageFilePath, messageFileNumber);
   const auto signatureFile = findSignatureFile(services.system, values, signatureCode);
   if (!signatureFile) missingSignatureBox(services);
+  // A reply whose last line has no line end gets one, so the signature never runs into the
+  // user's last words.
+  if (!services.files.atLineStart(messageFileNumber)) services.files.writeLine(messageFileNumber, "");
   services.files.openForReading(*signatureFile, signatureFileNumber);
   copySignature(services.files);
 }

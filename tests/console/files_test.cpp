@@ -123,6 +123,36 @@ TEST_F(FilesTest, AppendsAtTheFirstCtrlZOfTheTailWithTheFilesLineEnd) {
   }
 }
 
+TEST_F(FilesTest, TellsWhetherAppendedTextStartsALineOfItsOwn) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;
+    bool atLineStart;
+  } cases[] = {
+      {"missing file", std::nullopt, true},
+      {"empty file", "", true},
+      {"lf ended", "A\n", true},
+      {"cr lf ended", "A\r\n", true},
+      {"lone cr ended", "A\r", true},
+      {"unended last line", "A\nB", false},
+      {"unended line before a ctrl-z", "A\nB\x1a\r\n", false},
+      {"ended line before a ctrl-z", "A\n\x1a" "B", true},
+      {"ctrl-z first", "\x1a" "A", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(dir.file("reply.msg").c_str());
+    if (c.before) dir.write("reply.msg", *c.before);
+    files.openForAppending(dosPath("REPLY.MSG"), 2);
+    EXPECT_EQ(files.atLineStart(2), c.atLineStart);
+    files.writeLine(2, "S");
+    EXPECT_TRUE(files.atLineStart(2)) << "every written line ends";
+    files.closeFile(2);
+  }
+  files.openForReading(dosPath("REPLY.MSG"), 1);
+  EXPECT_EQ(raisedError([&] { files.atLineStart(1); }), console::error::badFileMode);
+}
+
 TEST_F(FilesTest, AppendingMoreThanABufferDropsWhatFollowedTheCtrlZ) {
   dir.write("reply.msg", "Hi\n\x1a" "old tail bytes");
   files.openForAppending(dosPath("REPLY.MSG"), 2);

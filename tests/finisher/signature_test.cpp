@@ -35,10 +35,12 @@ TEST_F(Signature, CopiesEveryLineWithTheRepliesOwnLineEnds) {
       {"CR LF signature into an LF reply", "Hi\n", "a\r\nb\r\n", "Hi\na\nb\n" + tag + "\n"},
       {"LF signature into a CR LF reply", "Hi\r\n", "a\nb\n", "Hi\r\na\r\nb\r\n" + tag + "\r\n"},
       {"reply ending in Ctrl-Z", "Hi\r\n\x1a", "sig\r\n", "Hi\r\nsig\r\n" + tag + "\r\n"},
-      // An unended last line is continued by the first line written; its own bytes stay.
-      {"reply without a final line end", "Hi\nBye", "sig\n", "Hi\nByesig\n" + tag + "\n"},
-      {"CR LF reply without a final line end", "Hi\r\nBye", "sig\n", "Hi\r\nByesig\r\n" + tag + "\r\n"},
-      {"one-line reply without an end", "Bye", "sig\n", "Byesig\n" + tag + "\n"},
+      // An unended last line is ended first, in the reply's own way; its bytes stay as they were.
+      {"reply without a final line end", "Hi\nBye", "sig\n", "Hi\nBye\nsig\n" + tag + "\n"},
+      {"CR LF reply without a final line end", "Hi\r\nBye", "sig\n", "Hi\r\nBye\r\nsig\r\n" + tag + "\r\n"},
+      {"one-line reply without an end", "Bye", "sig\n", "Bye\nsig\n" + tag + "\n"},
+      {"unended line before a Ctrl-Z", "Hi\nBye\x1a", "sig\n", "Hi\nBye\nsig\n" + tag + "\n"},
+      {"empty signature after an unended line", "Bye", "", "Bye\n" + tag + "\n"},
       {"empty reply", "", "sig\n", "sig\n" + tag + "\n"},
       {"25 lines", "Hi\n", numberedLines(25, "\n"), "Hi\n" + numberedLines(25, "\n") + tag + "\n"},
       {"30 lines", "Hi\n", numberedLines(30, "\r\n"), "Hi\n" + numberedLines(30, "\n") + tag + "\n"},
