@@ -36,7 +36,7 @@ bool Console::takeInput(milliseconds wait) {
   KeyInput input = terminal_.readKeys(wait);
   inputEnded_ = input.ended;
   for (auto& key : input.keys) queue_.push_back(std::move(key));
-  return !input.keys.empty();
+  return !input.keys.empty() || input.keyWentDown;
 }
 
 void Console::checkStop() {

@@ -14,6 +14,7 @@ namespace console {
 struct KeyInput {
   std::vector<Text> keys;  // decoded key texts, oldest first
   bool ended = false;      // no key will ever come again (scripted input exhausted)
+  bool keyWentDown = false;  // a key without a key text went down (Shift, Ctrl, Alt alone): it ends a pause
 };
 
 class Terminal {
