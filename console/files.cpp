@@ -83,7 +83,7 @@ int findLineEnd(host::FileHandle handle, std::int64_t before, Text& lineEnd) {
   return 0;
 }
 
-// Finds where appended text starts: the first Ctrl-Z among the last 128 bytes, else the end.
+// Finds where appended text starts: an end-of-file mark among the last 128 bytes, else the end.
 void positionForAppending(Files::OpenFile& file) {
   Place place = place::openForAppending;
   raiseOnFailure(host::hostFileSize(file.handle, file.originalSize), place);
@@ -92,8 +92,13 @@ void positionForAppending(Files::OpenFile& file) {
   std::size_t got = 0;
   raiseOnFailure(host::readHostFile(file.handle, window.data(), window.size(), windowStart, got), place);
   window.resize(got);
+  // A Ctrl-Z with nothing but Ctrl-Z or zero padding behind it is an end-of-file mark, which the
+  // appended text replaces. Any other byte behind it is text the user wrote, so it stays and the
+  // text goes behind the last byte.
   std::size_t ctrlZAt = window.find(ctrlZ);
-  std::size_t start = ctrlZAt == std::string::npos ? window.size() : ctrlZAt;
+  const bool endMark = ctrlZAt != std::string::npos &&
+                       window.find_first_not_of(std::string_view("\x1a\0", 2), ctrlZAt) == std::string::npos;
+  std::size_t start = endMark ? ctrlZAt : window.size();
   file.writeAt = windowStart + static_cast<std::int64_t>(start);
   file.originalTail = window.substr(start);
   raiseOnFailure(findLineEnd(file.handle, file.writeAt, file.lineEnd), place);

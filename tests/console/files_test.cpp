@@ -103,14 +103,16 @@ TEST_F(FilesTest, AppendsAtTheFirstCtrlZOfTheTailWithTheFilesLineEnd) {
       {"missing file", std::nullopt, {"S", "T"}, "S\nT\n"},
       {"empty file", "", {"S"}, "S\n"},
       {"ctrl-z at the end", "A\r\n\x1a", {"S"}, "A\r\nS\r\n"},
-      {"ctrl-z inside a 10-byte file", "0123\x1a" "56789", {"S"}, "0123S\n"},
+      {"ctrl-z padding at the end", std::string("A\r\n\x1a\x1a\0\x1a", 7), {"S"}, "A\r\nS\r\n"},
+      // Text behind a Ctrl-Z is the user's: it stays, and the lines go behind it.
+      {"ctrl-z inside a 10-byte file", "0123\x1a" "56789", {"S"}, "0123\x1a" "56789S\n"},
       {"ctrl-z before the last 128 bytes", longHead, {"S"}, longHead + "S\r\n"},
       {"lf lines", "A\nB\n", {"S"}, "A\nB\nS\n"},
       {"cr lf lines", "A\r\nB\r\n", {"S"}, "A\r\nB\r\nS\r\n"},
       {"lone cr", "A\rB", {"S"}, "A\rBS\r\n"},
       {"last line without an end", "A\nB", {"S"}, "A\nBS\n"},
       {"a single line without an end", "A", {"S"}, "AS\n"},
-      {"the line end before the ctrl-z counts", "A\nB\r\n\x1a\n", {"S"}, "A\nB\r\nS\r\n"},
+      {"the line end before the ctrl-z counts", "A\nB\r\n\x1a", {"S"}, "A\nB\r\nS\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,9 +137,10 @@ TEST_F(FilesTest, TellsWhetherAppendedTextStartsALineOfItsOwn) {
       {"cr lf ended", "A\r\n", true},
       {"lone cr ended", "A\r", true},
       {"unended last line", "A\nB", false},
-      {"unended line before a ctrl-z", "A\nB\x1a\r\n", false},
-      {"ended line before a ctrl-z", "A\n\x1a" "B", true},
-      {"ctrl-z first", "\x1a" "A", true},
+      {"unended line before a ctrl-z", "A\nB\x1a", false},
+      {"ended line before a ctrl-z", "A\n\x1a", true},
+      {"text behind a ctrl-z", "A\n\x1a" "B", false},
+      {"only a ctrl-z", "\x1a", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,17 +156,21 @@ TEST_F(FilesTest, TellsWhetherAppendedTextStartsALineOfItsOwn) {
   EXPECT_EQ(raisedError([&] { files.atLineStart(1); }), console::error::badFileMode);
 }
 
-TEST_F(FilesTest, AppendingMoreThanABufferDropsWhatFollowedTheCtrlZ) {
-  dir.write("reply.msg", "Hi\n\x1a" "old tail bytes");
-  files.openForAppending(dosPath("REPLY.MSG"), 2);
-  std::string expected = "Hi\n";
-  for (int i = 0; i < 100; ++i) {
-    std::string line = "line " + std::to_string(i);
-    files.writeLine(2, line);
-    expected += line + "\n";
+TEST_F(FilesTest, AppendedTextReplacesTheEndMarkAndItsPadding) {
+  // Fewer bytes than the padding, and more than a write buffer: neither leaves padding behind.
+  for (int lines : {1, 100}) {
+    SCOPED_TRACE(lines);
+    dir.write("reply.msg", "Hi\n" + std::string(120, '\x1a'));
+    files.openForAppending(dosPath("REPLY.MSG"), 2);
+    std::string expected = "Hi\n";
+    for (int i = 0; i < lines; ++i) {
+      std::string line = "line " + std::to_string(i);
+      files.writeLine(2, line);
+      expected += line + "\n";
+    }
+    files.closeAllFiles();
+    EXPECT_EQ(dir.read("reply.msg"), expected);
   }
-  files.closeAllFiles();
-  EXPECT_EQ(dir.read("reply.msg"), expected);
 }
 
 TEST_F(FilesTest, OpenedAndClosedWithoutWritingTheFileStaysAsItWas) {
