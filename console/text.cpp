@@ -132,7 +132,11 @@ double textToNumber(std::string_view text) {
   }
   std::string plain = decimalCharacters(text);
   double value = 0;
-  std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec == std::errc::result_out_of_range) {
+    // Too large to hold reads as an infinity of its sign, too small as 0.
+    const bool tooSmall = plain.find("E-") != std::string::npos;
+    value = tooSmall ? 0.0 : plain[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  }
   return value;
 }
 

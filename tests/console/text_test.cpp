@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "console/run_time_error.h"
 
 namespace console {
@@ -65,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextToNumber,
                                          NumberCase{"-3", -3}, NumberCase{"+4", 4}, NumberCase{"- 3", -3},
                                          NumberCase{"1 2\t3\r\n4", 1234}, NumberCase{".5", 0.5},
                                          NumberCase{"1.2.3", 1.2}, NumberCase{".", 0}, NumberCase{"-", 0},
-                                         NumberCase{"E5", 0}, NumberCase{"12abc", 12}));
+                                         NumberCase{"E5", 0}, NumberCase{"12abc", 12},
+                                         NumberCase{"1E999", HUGE_VAL}, NumberCase{"-1E999", -HUGE_VAL},
+                                         NumberCase{"1E-999", 0}));
 
 TEST(RoundHalfEven, HalfwayGoesToTheEvenNeighbour) {
   struct Case {

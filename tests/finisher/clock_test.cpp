@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"BothNegative", "CLOCK=-1,-3", 15, 0},
         ColourCase{"SmallNegativeRoundsToZero", "CLOCK=-0.4,-0.5", 0, 0},
         ColourCase{"BeyondSixteenBits", "CLOCK=70000,99999", 15, 0},
+        ColourCase{"TooLargeToHold", "CLOCK=1E999,1E999", 15, 0},
         ColourCase{"Huge", "CLOCK=1E300,1D300", 15, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
