@@ -1,0 +1,60 @@
+// DOS paths on a Windows host: drive letters are real, the host path is the DOS path itself and the
+// file system already matches names without regard to case.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "console/dos_path.h"
+#include "console/windows/wide_text.h"
+
+namespace console {
+namespace {
+
+bool namesDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+std::optional<DWORD> attributesOf(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(windows::wideOf(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return attributes;
+}
+
+}  // namespace
+
+std::optional<Text> driveDirectory(char drive, std::string_view currentDirectory) {
+  if (namesDrive(currentDirectory) && toCapitals(currentDirectory.substr(0, 1))[0] == drive) {
+    return Text(currentDirectory);
+  }
+  const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+  UINT type = GetDriveTypeW(root);
+  if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) return std::nullopt;
+  // "X:" alone names the drive's own current directory.
+  const wchar_t onDrive[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+  wchar_t full[MAX_PATH + 1];
+  DWORD length = GetFullPathNameW(onDrive, MAX_PATH + 1, full, nullptr);
+  if (length == 0 || length > MAX_PATH) return Text{drive, ':', '\\'};
+  return dosDirectoryOf(windows::textOf(std::wstring_view(full, length)));
+}
+
+Text dosDirectoryOf(std::string_view hostDirectory) {
+  Text path(hostDirectory);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  if (path.size() == 2 && namesDrive(path)) path += '\\';
+  return toCapitals(path);
+}
+
+HostPath resolveHostPath(std::string_view fullDosPath) {
+  HostPath result{std::string(fullDosPath), false, false};
+  std::size_t lastSeparator = result.path.rfind('\\');
+  if (lastSeparator == std::string::npos) return result;
+  std::string directory = result.path.substr(0, lastSeparator);
+  if (directory.size() == 2 && namesDrive(directory)) directory += '\\';
+  std::optional<DWORD> directoryAttributes = attributesOf(directory);
+  result.directoryMissing = !directoryAttributes || !(*directoryAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  result.lastPartFound = !result.directoryMissing && attributesOf(result.path).has_value();
+  return result;
+}
+
+std::string plainHostPath(std::string_view dosPath) { return std::string(dosPath); }
+
+}  // namespace console

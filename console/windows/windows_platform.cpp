@@ -1,0 +1,92 @@
+#include "console/windows/windows_platform.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "console/text.h"
+#include "console/windows/wide_text.h"
+
+namespace console::windows {
+namespace {
+
+bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() &&
+         CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// While a child runs, Ctrl-C and Ctrl-Break are its own: this program does not stop for them. (A
+// handler, unlike ignoring them outright, is not inherited by the child.)
+BOOL WINAPI ignoreInterrupts(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE; }
+
+// A program's path as the first word of a command line: in double quotes, which a path cannot hold.
+std::wstring quotedProgram(const std::string& path) { return L"\"" + wideOf(path) + L"\""; }
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform() {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return;
+  for (int i = 1; i < count; ++i) arguments_.push_back(textOf(words[i]));
+  LocalFree(words);
+}
+
+std::vector<std::string> WindowsPlatform::arguments() { return arguments_; }
+
+std::string WindowsPlatform::workingDirectory() {
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (length > buffer.size()) {
+    buffer.resize(length);
+    length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  }
+  if (length == 0 || length > buffer.size()) return "C:\\";
+  buffer.resize(length);
+  return textOf(buffer);
+}
+
+std::optional<std::string> WindowsPlatform::environmentValue(std::string_view name) {
+  const std::wstring wanted = wideOf(name);
+  LPWCH block = GetEnvironmentStringsW();
+  if (block == nullptr) return std::nullopt;
+  std::optional<std::string> value;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    std::wstring_view text = entry;
+    // Entries such as "=C:=C:\dir" name a drive's directory; they are no variables.
+    if (text.size() > wanted.size() && text[wanted.size()] == L'=' && sameNameIgnoringCase(text.substr(0, wanted.size()), wanted)) {
+      value = textOf(text.substr(wanted.size() + 1));
+      break;
+    }
+  }
+  FreeEnvironmentStringsW(block);
+  return value;
+}
+
+LocalTime WindowsPlatform::localTime() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+}
+
+ChildStart WindowsPlatform::runChild(const std::vector<std::string>& argv) {
+  if (argv.empty()) return ChildStart::cannotStart;
+  std::wstring commandLine = quotedProgram(argv[0]);
+  for (std::size_t i = 1; i < argv.size(); ++i) commandLine += L" " + wideOf(argv[i]);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  SetConsoleCtrlHandler(ignoreInterrupts, TRUE);
+  BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+  DWORD failure = started ? 0 : GetLastError();
+  if (started) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  SetConsoleCtrlHandler(ignoreInterrupts, FALSE);
+  if (started) return ChildStart::ran;
+  return failure == ERROR_NOT_ENOUGH_MEMORY || failure == ERROR_OUTOFMEMORY ? ChildStart::outOfMemory : ChildStart::cannotStart;
+}
+
+}  // namespace console::windows

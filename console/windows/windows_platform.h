@@ -1,0 +1,32 @@
+// The Windows host of this process: its arguments, current directory, environment, clock and
+// children, all as code page 437 texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace console::windows {
+
+class WindowsPlatform : public Platform {
+ public:
+  WindowsPlatform();
+
+  // The words of the command line as CommandLineToArgvW splits it, without the program's name.
+  std::vector<std::string> arguments() override;
+  // GetCurrentDirectoryW: "C:\Users\alice\mail".
+  std::string workingDirectory() override;
+  // Environment names are matched without regard to case, as Windows itself does ("ComSpec").
+  std::optional<std::string> environmentValue(std::string_view name) override;
+  LocalTime localTime() override;
+  // Runs argv[0] (quoted) with the further words joined by blanks as they stand: the interpreter
+  // reads its own command line, and each word is already in the form it reads. Ctrl-C and
+  // Ctrl-Break are the child's meanwhile.
+  ChildStart runChild(const std::vector<std::string>& argv) override;
+
+ private:
+  std::vector<std::string> arguments_;
+};
+
+}  // namespace console::windows

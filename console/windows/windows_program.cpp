@@ -1,0 +1,15 @@
+#include "console/process_terminal.h"
+#include "console/program.h"
+#include "console/windows/windows_platform.h"
+
+namespace console {
+
+// The arguments come from the wide command line, not from argv, which the C runtime has already
+// squeezed into the ANSI code page.
+int runProgramOnHost(std::string_view programName, int /*argc*/, char** /*argv*/, const ProgramBody& body) {
+  windows::WindowsPlatform platform;
+  std::unique_ptr<Terminal> terminal = openProcessTerminal();
+  return runProgram(programName, *terminal, platform, body);
+}
+
+}  // namespace console
