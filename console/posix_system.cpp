@@ -78,12 +78,6 @@ std::string interpreterPath(Platform& platform, const Text& currentDirectory) {
 
 }  // namespace
 
-Text quoteForShell(std::string_view text) {
-  Text quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 namespace host {
 
 bool anyFileMatches(const Text& fullDosPath, int attributeMask) {

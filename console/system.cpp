@@ -15,6 +15,12 @@ constexpr std::size_t fileProbePathLength = 80;
 
 }  // namespace
 
+Text quoteForShell(std::string_view text) {
+  Text quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 System::System(Console& console, Files& files, Platform& platform)
     : console_(console), files_(files), platform_(platform) {}
 

@@ -35,8 +35,10 @@ std::optional<Text> driveDirectory(char drive, std::string_view currentDirectory
   return dosDirectoryOf(windows::textOf(std::wstring_view(full, length)));
 }
 
+// A directory without a drive letter lies on drive C.
 Text dosDirectoryOf(std::string_view hostDirectory) {
   Text path(hostDirectory);
+  if (!namesDrive(path)) path.insert(0, "C:");
   std::replace(path.begin(), path.end(), '/', '\\');
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
   if (path.size() == 2 && namesDrive(path)) path += '\\';

@@ -49,33 +49,39 @@ bool anyFileMatches(const Text& fullDosPath, int attributeMask) {
   return found;
 }
 
-// One word as CommandLineToArgvW reads it back, inside double quotes, which keep cmd.exe from
-// acting on & | < > ( ) ^. The two characters that cmd.exe still acts on inside quotes are moved
-// outside them: a percent sign as ^% (so that no %NAME% is expanded), a double quote as \^" (a
-// literal quote for the program that cmd.exe does not take as the end of the quoted part).
-Text quoteForInterpreter(std::string_view hostText) {
+namespace {
+
+// One word as CommandLineToArgvW reads it back: in double quotes, a quote inside as \", the
+// backslashes before a quote doubled.
+Text quotedForArgv(std::string_view text) {
   Text quoted = "\"";
   std::size_t backslashes = 0;
-  auto flushBackslashes = [&](std::size_t times) {
-    quoted.append(backslashes * times, '\\');
-    backslashes = 0;
-  };
-  for (char c : hostText) {
+  for (char c : text) {
     if (c == '\\') {
       ++backslashes;
-    } else if (c == '"') {
-      flushBackslashes(2);
-      quoted += "\"\\^\"\"";
-    } else if (c == '%') {
-      flushBackslashes(2);
-      quoted += "\"^%\"";
-    } else {
-      flushBackslashes(1);
-      quoted += c;
+      continue;
     }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
   }
-  flushBackslashes(2);
+  quoted.append(2 * backslashes, '\\');
   return quoted + "\"";
+}
+
+}  // namespace
+
+// cmd.exe reads a command line before the program does: it expands %NAME% and acts on & | < > ( )
+// ^ ! and the quotes. With a caret before every one of these characters, quotes included, cmd.exe
+// never takes any of them as its own, whatever it counts as quoted, hands the program the word
+// without the carets, and finds no %NAME% to expand (each name would end in a caret).
+Text quoteForInterpreter(std::string_view hostText) {
+  Text escaped;
+  for (char c : quotedForArgv(hostText)) {
+    if (Text("()%!^\"<>&|").find(c) != Text::npos) escaped += '^';
+    escaped += c;
+  }
+  return escaped;
 }
 
 // A relative COMSPEC is Windows' own to resolve, so the current directory is not needed here.

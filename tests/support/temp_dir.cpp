@@ -14,9 +14,11 @@ namespace testing_support {
 namespace fs = std::filesystem;
 namespace {
 
+// $TMPDIR, else /tmp (on Windows the system's temporary directory).
 fs::path temporaryRoot() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr && *tmpdir != '\0' ? fs::path(tmpdir) : fs::path("/tmp");
+  std::error_code error;
+  fs::path root = fs::temp_directory_path(error);
+  return error ? fs::path("/tmp") : root;
 }
 
 // A test may leave a directory without write or search permission; give the owner full access
