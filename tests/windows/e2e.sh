@@ -86,5 +86,51 @@ start "$dir" "$build/penrun.exe" '"a b"' '"x&echo injected>injected.txt"'
 expect_bytes "launcher arguments" "$dir/args.txt" '"a b" "x&echo injected>injected.txt"\r\n'
 [ ! -e "$dir/injected.txt" ] || fail "an argument's & ran a command of its own"
 
+echo "-- pennet.exe: F10 hands the console to cmd.exe and takes it back for a new menu"
+dir="$work/shell" && mkdir "$dir"
+printf "$all_off" > "$dir/PENNET.CFG"
+printf 'Hello\r\n' > "$dir/reply.txt"
+start "$dir" "$build/pennet.exe" reply.txt
+if wait_for_text "[F10] Drop to DOS"; then
+  tmux -L "$socket" send-keys F10
+  wait_for_text "EXIT" || true
+  tmux -L "$socket" send-keys "echo shell-was-here" Enter
+  wait_for_text "shell-was-here" || true
+  tmux -L "$socket" send-keys "exit" Enter
+  sleep 0.5
+  wait_for_text "Select Signature to use" || true
+  tmux -L "$socket" send-keys 0
+  [ "$(wait_for_exit "$dir")" = 0 ] || fail "pennet.exe did not end with exit code 0 after the shell"
+  expect_bytes "no signature after the shell" "$dir/reply.txt" 'Hello\r\n'
+fi
+
+echo "-- penrun.exe: a missing bat.loc is the run-time error report, which waits for a key"
+dir="$work/no-location" && mkdir "$dir"
+start "$dir" "$build/penrun.exe"
+if wait_for_text "Hit any key to return to system"; then
+  screen | grep -qF "File not found in module PENRUN   at address 0002:0001" || { fail "the report reads otherwise"; screen >&2; }
+  [ ! -s "$dir/exit-code" ] || fail "the report did not wait for a key"
+  # Keys pressed during the report's short delay are dropped: press one until it is taken.
+  for _ in $(seq 1 40); do
+    [ -s "$dir/exit-code" ] && break
+    tmux -L "$socket" send-keys x
+    sleep 0.25
+  done
+  [ "$(wait_for_exit "$dir")" = 255 ] || fail "the report did not end with exit code 255"
+fi
+
+echo "-- pennet.exe through pipes: keys from standard input, the report on standard error"
+dir="$work/piped" && mkdir "$dir"
+printf "$all_off" > "$dir/PENNET.CFG"
+printf 'sig\r\n' > "$dir/PENNET.003"
+printf 'Hello\n' > "$dir/reply.txt"
+(cd "$dir" && printf 3 | wine "$build/pennet.exe" reply.txt > screen.txt 2> errors.txt) || fail "a piped signature road did not end with exit code 0"
+expect_bytes "piped road keeps the reply's LF line ends" "$dir/reply.txt" 'Hello\nsig\n*Pennet 2.0 * \n'
+code=0
+(cd "$dir" && wine "$build/pennet.exe" reply.txt < /dev/null > screen.txt 2> errors.txt) || code=$?
+[ "$code" = 255 ] || fail "input that ends at the menu gave exit code $code, not 255"
+grep -qF "Input past end of file" "$dir/errors.txt" || fail "no report on standard error"
+expect_bytes "ended input leaves the reply" "$dir/reply.txt" 'Hello\nsig\n*Pennet 2.0 * \n'
+
 [ "$failures" -eq 0 ] || { echo "$failures end-to-end checks failed under wine" >&2; exit 1; }
 echo "-- all end-to-end checks passed under wine"
