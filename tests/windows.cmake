@@ -3,7 +3,6 @@
 # host itself.
 
 # GoogleTest from Debian's source package, built with the cross compiler.
-set(gtest_disable_pthreads OFF)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 foreach(target gtest gtest_main gmock gmock_main)
   if(TARGET ${target})
