@@ -69,6 +69,8 @@ std::optional<Text> keyTextOf(const ConsoleKey& key) {
   // Ctrl with Alt is AltGr on many layouts: its character stands.
   if (alt && !ctrl) return extended(altCode(key));
   if (key.virtualKey == VK_TAB && shift) return extended(15);
+  // Some consoles (wine's on a terminal) send Esc without its character.
+  if (key.virtualKey == VK_ESCAPE && key.character == 0 && !ctrl && !alt) return Text(1, '\x1b');
   if (key.character != 0) {
     std::uint8_t code = '?';
     codeOf(key.character, code);

@@ -26,6 +26,7 @@ const KeyCase keyCases[] = {
     {"letter", {'A', 30, L'a', 0}, "a"},
     {"Enter", {VK_RETURN, 28, L'\r', 0}, "\r"},
     {"Esc", {VK_ESCAPE, 1, 27, 0}, "\x1b"},
+    {"Esc without its character, as wine's console sends it", {VK_ESCAPE, 1, 0, 0}, "\x1b"},
     {"Backspace", {VK_BACK, 14, 8, 0}, "\b"},
     {"Ctrl-C is a key, not a stop", {'C', 46, 3, ctrl}, "\x03"},
     {"Ctrl-Break", {VK_CANCEL, 70, 0, ctrl}, extended(0)},

@@ -69,6 +69,24 @@ if wait_for_text "Select Signature to use 1-9, A-Z [ENTER = 1]"; then
   expect_bytes "signature road" "$dir/reply.txt" 'Hello Bob\r\nBest wishes,\r\nAnn\r\n*Pennet 2.0 * \r\n'
 fi
 
+echo "-- pennet.exe: F1 pages through pennet.lst, Esc goes back to the menu"
+dir="$work/viewer" && mkdir "$dir"
+printf "$all_off" > "$dir/PENNET.CFG"
+printf 'First list line\r\n\x10 arrow \xdb block\r\n' > "$dir/pennet.lst"
+printf 'Hello\r\n' > "$dir/reply.txt"
+start "$dir" "$build/pennet.exe" reply.txt
+if wait_for_text "Press [F1] List #1"; then
+  tmux -L "$socket" send-keys F1
+  if wait_for_text "First list line"; then
+    screen | grep -qF "► arrow █ block" || { fail "the list's code page 437 glyphs are not shown"; screen >&2; }
+    tmux -L "$socket" send-keys Escape
+    wait_for_text "Select Signature to use" || true
+  fi
+  tmux -L "$socket" send-keys 0
+  [ "$(wait_for_exit "$dir")" = 0 ] || fail "pennet.exe did not end with exit code 0 after the viewer"
+  expect_bytes "no signature after the viewer" "$dir/reply.txt" 'Hello\r\n'
+fi
+
 echo "-- pennet.exe: no PENNET.CFG shows the notice and leaves the reply alone"
 dir="$work/no-configuration" && mkdir "$dir"
 printf 'Hello\r\n' > "$dir/reply.txt"
