@@ -21,14 +21,17 @@ std::atomic<bool> breakPressed{false};
 std::atomic<int> stopRequest{0};
 HANDLE finished = nullptr;  // set once the program has ended, so that a closing console waits for it
 
-// The console's window closing, or the session ending, stops the program like a hang-up.
+// The console's window closing, or the session ending, stops the program like a hang-up; Ctrl-C
+// sent from outside (the keyboard's Ctrl-C is a key while the program reads the console) like an
+// interrupt.
 constexpr int hangUp = 1;
+constexpr int interrupt = 2;
 // How long a closing console may wait for the program to put everything away (Windows allows 5 s).
 constexpr DWORD closingWait = 3000;
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
-    case CTRL_C_EVENT: return TRUE;  // a key like any other (character 3)
+    case CTRL_C_EVENT: stopRequest = interrupt; return TRUE;
     case CTRL_BREAK_EVENT: breakPressed = true; return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -95,7 +98,12 @@ KeyInput ConsoleKeys::read(milliseconds wait) {
   while (true) {
     if (breakPressed.exchange(false)) input.keys.push_back(Text{'\0', '\0'});
     DWORD waiting = 0;
-    if (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
+    if (!GetNumberOfConsoleInputEvents(input_, &waiting)) {
+      // The console is gone: no key will come again.
+      input.ended = input.keys.empty();
+      return input;
+    }
+    if (waiting > 0) {
       INPUT_RECORD records[64];
       DWORD got = 0;
       if (ReadConsoleInputW(input_, records, 64, &got)) {
