@@ -10,6 +10,7 @@
 
 #include "console/run_time_error.h"
 #include "finisher/finisher.h"
+#include "finisher/internal.h"
 #include "finisher/list_viewer.h"
 
 namespace finisher {
@@ -33,7 +34,6 @@ constexpr int maxColumnOffset = 32767;
 constexpr std::size_t longestBarText = 78;
 
 constexpr char escKey = 27;
-constexpr char enterKey = 13;
 constexpr unsigned char upScan = 72, downScan = 80, rightScan = 77, leftScan = 75;
 constexpr unsigned char pageUpScan = 73, pageDownScan = 81, homeScan = 71, endScan = 79;
 

@@ -8,8 +8,6 @@ namespace finisher {
 
 namespace {
 
-constexpr char enterKey = 13;
-
 void drawMainScreen(console::Console& console) {
   console.setColours(0, 0);
   console.clearScreen();

@@ -1,11 +1,10 @@
 // The spell-checker offer and the exit sequence that ends every finished run.
 #include "finisher/finisher.h"
+#include "finisher/internal.h"
 
 namespace finisher {
 
 namespace {
-
-constexpr char enterKey = 13;
 
 void drawSpellCheckPanel(console::Console& console) {
   console.setColours(0, 0);
