@@ -46,6 +46,8 @@ class TtyTerminal : public HostTerminal {
   // The terminal's cursor (row, column), clipped to the grid; nothing when it does not answer.
   std::optional<std::pair<int, int>> askCursorPosition();
   void readSize();
+  // Scrolls the terminal's rows top to bottom up by one line, as a line end below the window does.
+  void scrollWindowRows(int top, int bottom);
 
   Renderer renderer_;
   TerminalSize size_;

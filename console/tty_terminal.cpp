@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "console/host_terminal.h"
 
@@ -32,8 +33,23 @@ void TtyTerminal::releaseForChild(Screen& screen) {
 
 void TtyTerminal::reclaimAfterChild(Screen& screen) {
   mode_.enter();
-  if (auto position = askCursorPosition()) screen.moveAfterChild(position->first, position->second);
+  if (auto position = askCursorPosition()) {
+    const bool belowWindow = position->first > screen.windowBottom();
+    screen.moveAfterChild(position->first, position->second);
+    if (belowWindow) scrollWindowRows(screen.windowTop(), screen.windowBottom());
+  }
+  // The screen model does not hold what the child printed: the rows its line end moved are not
+  // drawn over the terminal's, which moved the same way.
+  screen.markPresented();
   renderer_.forgetShown();
+}
+
+// One line end at the bottom of the window rows, inside a scrolling region of just those rows.
+void TtyTerminal::scrollWindowRows(int top, int bottom) {
+  bottom = std::min(bottom, size_.rows);
+  if (bottom <= top) return;
+  const std::string region = "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+  writeAll(STDOUT_FILENO, region + "\x1b[" + std::to_string(bottom) + ";1H\n\x1b[r");
 }
 
 bool TtyTerminal::interactive() { return keys_.fromTerminal(); }

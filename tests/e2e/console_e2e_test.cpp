@@ -176,6 +176,19 @@ TEST(ConsoleScreenEnd, ChildOutputStaysAndPrintingGoesOnWhereTheChildLeftTheCurs
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+// A child that leaves the cursor on row 25 gets the line end that follows there: the rows of the
+// window move up by one on the terminal too, and what the child printed is not painted over.
+TEST(ConsoleScreenEnd, ChildOutputStaysWhenTheChildLeavesTheCursorOnTheLastRow) {
+  PtySession session(
+      {.argv = driverArgv({"clear", "print AB", "run printf '\\033[5;1Hkept\\033[25;1Hlast'", "print X", "end"})});
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.rowText(1), "") << session.screenText();
+  EXPECT_EQ(session.rowText(4), "kept") << session.screenText();
+  EXPECT_EQ(session.rowText(5), "") << session.screenText();
+  EXPECT_EQ(session.rowText(24), "X") << session.screenText();
+  EXPECT_EQ(session.rowText(25), "last") << session.screenText();
+}
+
 // --- Keys -------------------------------------------------------------------------------------
 
 struct KeyCase {
