@@ -93,12 +93,12 @@ void positionForAppending(Files::OpenFile& file) {
   raiseOnFailure(host::readHostFile(file.handle, window.data(), window.size(), windowStart, got), place);
   window.resize(got);
   // A Ctrl-Z with nothing but Ctrl-Z or zero padding behind it is an end-of-file mark, which the
-  // appended text replaces. Any other byte behind it is text the user wrote, so it stays and the
-  // text goes behind the last byte.
-  std::size_t ctrlZAt = window.find(ctrlZ);
-  const bool endMark = ctrlZAt != std::string::npos &&
-                       window.find_first_not_of(std::string_view("\x1a\0", 2), ctrlZAt) == std::string::npos;
-  std::size_t start = endMark ? ctrlZAt : window.size();
+  // appended text replaces. A Ctrl-Z with any other byte behind it is part of text the user wrote:
+  // it stays, and so only the padding behind the last such byte is looked at.
+  const std::string_view padding("\x1a\0", 2);
+  const std::size_t lastText = window.find_last_not_of(padding);
+  const std::size_t ctrlZAt = window.find(ctrlZ, lastText == std::string::npos ? 0 : lastText + 1);
+  std::size_t start = ctrlZAt != std::string::npos ? ctrlZAt : window.size();
   file.writeAt = windowStart + static_cast<std::int64_t>(start);
   file.originalTail = window.substr(start);
   raiseOnFailure(findLineEnd(file.handle, file.writeAt, file.lineEnd), place);

@@ -106,6 +106,7 @@ TEST_F(FilesTest, AppendsAtTheFirstCtrlZOfTheTailWithTheFilesLineEnd) {
       {"ctrl-z padding at the end", std::string("A\r\n\x1a\x1a\0\x1a", 7), {"S"}, "A\r\nS\r\n"},
       // Text behind a Ctrl-Z is the user's: it stays, and the lines go behind it.
       {"ctrl-z inside a 10-byte file", "0123\x1a" "56789", {"S"}, "0123\x1a" "56789S\n"},
+      {"end mark behind text behind a ctrl-z", "A\x1a" "B\r\n\x1a", {"S"}, "A\x1a" "B\r\nS\r\n"},
       {"ctrl-z before the last 128 bytes", longHead, {"S"}, longHead + "S\r\n"},
       {"lf lines", "A\nB\n", {"S"}, "A\nB\nS\n"},
       {"cr lf lines", "A\r\nB\r\n", {"S"}, "A\r\nB\r\nS\r\n"},
