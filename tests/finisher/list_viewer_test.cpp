@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {pageDown, pageDown, pageDown, pageDown, pageDown}, {1, 24, 47, 70, 93, 78}},
         KeyCase{"HundredLinesEndThenPgUp", 100, {end, pageUp}, {1, 78, 55}},
         KeyCase{"HundredLinesUpAtTheTopDrawsNothing", 100, {up}, {1}},
+        KeyCase{"HundredLinesPgUpAndHomeAtTheTopDrawAgain", 100, {pageUp, home}, {1, 1, 1}},
         KeyCase{"HundredLinesDownUpHome", 100, {down, down, up, home}, {1, 2, 3, 2, 1}},
         KeyCase{"LeftAtTheFirstColumnDrawsNothing", 100, {left}, {1}},
         KeyCase{"EnterDrawsTheSamePage", 100, {enter}, {1, 1}},

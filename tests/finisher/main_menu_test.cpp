@@ -1,4 +1,6 @@
 // The main screen and the menu's keys.
+#include <set>
+
 #include "tests/finisher/pennet_fixture.h"
 
 namespace pennet_testing {
@@ -130,6 +132,27 @@ TEST_F(MainMenu, ListKeyWithAPresentFileShowsItThenTheMenuAgain) {
   }
   EXPECT_TRUE(listShown);
   EXPECT_EQ(textAt(finalScreen(), 7, 18, 6), "Select");
+}
+
+TEST_F(MainMenu, EachListKeyShowsItsOwnFile) {
+  const struct {
+    console::Text key;
+    std::string file;
+  } cases[] = {{f1, "pennet.lst"}, {f2, "pennet2.lst"}, {console::Text{'\0', 61}, "pennet3.lst"}};
+  for (const auto& c : cases) dir.write(c.file, c.file + " shown\n");
+  for (const auto& c : cases) {
+    terminal.presented.clear();
+    terminal.type(c.key);
+    terminal.typeAt(terminal.clock() + std::chrono::milliseconds(100), escape);
+    EXPECT_EQ(runPennet(), 255);
+    std::set<std::string> shown;
+    for (const auto& screen : terminal.presented) {
+      for (const auto& list : cases) {
+        if (textAt(screen, 2, 1, list.file.size() + 7) == list.file + " shown ") shown.insert(list.file);
+      }
+    }
+    EXPECT_EQ(shown, std::set<std::string>{c.file});
+  }
 }
 
 TEST_F(MainMenu, ClockIsDrawnUnlessLineFiveIsSwitchedOff) {
