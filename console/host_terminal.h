@@ -43,7 +43,7 @@ class TtyTerminal : public HostTerminal {
   static constexpr std::chrono::milliseconds cursorReportWait{200};
 
  private:
-  // The terminal's cursor (row, column), clipped to the grid; nothing when it does not answer.
+  // The terminal's cursor (row, column), as it reports it; nothing when it does not answer.
   std::optional<std::pair<int, int>> askCursorPosition();
   void readSize();
   // Scrolls the terminal's rows top to bottom up by one line, as a line end below the window does.

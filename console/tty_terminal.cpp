@@ -34,9 +34,10 @@ void TtyTerminal::releaseForChild(Screen& screen) {
 void TtyTerminal::reclaimAfterChild(Screen& screen) {
   mode_.enter();
   if (auto position = askCursorPosition()) {
-    const bool belowWindow = position->first > screen.windowBottom();
-    screen.moveAfterChild(position->first, position->second);
-    if (belowWindow) scrollWindowRows(screen.windowTop(), screen.windowBottom());
+    const auto [row, column] = *position;
+    screen.moveAfterChild(row, column);
+    // Below the grid (a taller terminal) the line end has nothing of the grid to move.
+    if (row > screen.windowBottom() && row <= screenRows) scrollWindowRows(screen.windowTop(), screen.windowBottom());
   }
   // The screen model does not hold what the child printed: the rows its line end moved are not
   // drawn over the terminal's, which moved the same way.
@@ -70,9 +71,7 @@ std::optional<std::pair<int, int>> TtyTerminal::askCursorPosition() {
   // The answer comes on the keyboard; without a terminal there nobody can answer.
   if (!keys_.fromTerminal()) return std::nullopt;
   writeAll(STDOUT_FILENO, "\x1b[6n");
-  auto position = keys_.awaitCursorReport(cursorReportWait);
-  if (!position) return std::nullopt;
-  return std::pair{std::clamp(position->first, 1, screenRows), std::clamp(position->second, 1, screenColumns)};
+  return keys_.awaitCursorReport(cursorReportWait);
 }
 
 void TtyTerminal::readSize() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -176,17 +177,30 @@ TEST(ConsoleScreenEnd, ChildOutputStaysAndPrintingGoesOnWhereTheChildLeftTheCurs
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
-// A child that leaves the cursor on row 25 gets the line end that follows there: the rows of the
-// window move up by one on the terminal too, and what the child printed is not painted over.
-TEST(ConsoleScreenEnd, ChildOutputStaysWhenTheChildLeavesTheCursorOnTheLastRow) {
-  PtySession session(
-      {.argv = driverArgv({"clear", "print AB", "run printf '\\033[5;1Hkept\\033[25;1Hlast'", "print X", "end"})});
-  ASSERT_EQ(session.waitForExit(), 0);
-  EXPECT_EQ(session.rowText(1), "") << session.screenText();
-  EXPECT_EQ(session.rowText(4), "kept") << session.screenText();
-  EXPECT_EQ(session.rowText(5), "") << session.screenText();
-  EXPECT_EQ(session.rowText(24), "X") << session.screenText();
-  EXPECT_EQ(session.rowText(25), "last") << session.screenText();
+// A child that leaves the cursor below the window gets the line end that follows there. On row 25
+// the window's rows move up by one on the terminal too; below the grid of a taller terminal they
+// stay. Either way what the child printed is not painted over.
+TEST(ConsoleScreenEnd, ChildOutputStaysWhenTheChildLeavesTheCursorBelowTheWindow) {
+  const struct {
+    const char* name;
+    int terminalRows;
+    const char* childCursorRow;
+    const char* firstRow;
+    int keptRow;
+  } cases[] = {
+      {"on row 25", 25, "25", "", 4},
+      {"below the grid", 40, "35", "AB", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string child = std::string("run printf '\\033[5;1Hkept\\033[") + c.childCursorRow + ";1Hlast'";
+    PtySession session({.argv = driverArgv({"clear", "print AB", child, "print X", "end"}), .rows = c.terminalRows});
+    ASSERT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(session.rowText(1), c.firstRow) << session.screenText();
+    EXPECT_EQ(session.rowText(c.keptRow), "kept") << session.screenText();
+    EXPECT_EQ(session.rowText(24), "X") << session.screenText();
+    EXPECT_EQ(session.rowText(std::atoi(c.childCursorRow)), "last") << session.screenText();
+  }
 }
 
 // --- Keys -------------------------------------------------------------------------------------
