@@ -41,6 +41,8 @@ KeyInput KeyReader::read(std::chrono::milliseconds wait) {
 }
 
 std::optional<std::pair<int, int>> KeyReader::awaitCursorReport(std::chrono::milliseconds limit) {
+  // An answer that came after an earlier question's limit tells where the cursor was then.
+  decoder_.takeCursorReport();
   decoder_.expectCursorReport();
   const auto deadline = Clock::now() + limit;
   while (true) {

@@ -85,6 +85,18 @@ TEST(KeyReaderTerminal, NoCursorReportWithinTheLimitGivesNothing) {
   EXPECT_EQ(readSome(reader).keys, Keys{"z"});
 }
 
+// A slow terminal's answer that comes after the limit is no key, and no answer to a later question.
+TEST(KeyReaderTerminal, LateCursorReportIsDroppedNotTakenAsTheNextAnswer) {
+  Keyboard keyboard;
+  KeyReader reader(keyboard.fd(), true);
+  EXPECT_EQ(reader.awaitCursorReport(20ms), std::nullopt);
+  keyboard.type("\x1b[3;4Rz");
+  EXPECT_EQ(readSome(reader).keys, Keys{"z"});
+  EXPECT_EQ(reader.awaitCursorReport(20ms), std::nullopt);
+  keyboard.type("\x1b[7;8R");
+  EXPECT_EQ(reader.awaitCursorReport(1s), (std::pair{7, 8}));
+}
+
 TEST(KeyReaderScript, LineFeedIsEnterAndTheEndComesAfterTheLastKeys) {
   Keyboard keyboard;
   KeyReader reader(keyboard.fd(), false);
