@@ -70,7 +70,7 @@ TEST_F(Signature, MissingChoiceFallsBackToTheFirstFile) {
   EXPECT_EQ(reply(), "Hi\nfallback\n*Pennet 2.0 * \n");
 }
 
-TEST_F(Signature, ChoiceIsFoundWithoutRegardToCaseAndWhenHidden) {
+TEST_F(Signature, ChoiceIsFoundWithoutRegardToCase) {
   dir.write("reply.msg", "Hi\n");
   dir.write("pennet.00z", "zed\n");
   terminal.type("z");
