@@ -43,6 +43,20 @@ TEST_F(ProgramTest, AProgramEndGivesItsExitCode) {
   EXPECT_TRUE(terminal.finished());
 }
 
+TEST_F(ProgramTest, AStopFromOutsideWritesWhatTheFilesHeldBack) {
+  terminal.keepInputOpen(true);
+  terminal.requestStop(15);
+  int code = run([](Services& s) {
+    s.files.openForAppending("REPLY.MSG", 2);
+    s.files.writeLine(2, "signed");
+    s.console.pollKey();
+    ADD_FAILURE() << "the program went on after the stop";
+  });
+  EXPECT_EQ(code, 128 + 15);
+  EXPECT_TRUE(terminal.finished());
+  EXPECT_EQ(dir.read("reply.msg"), "signed\n");
+}
+
 TEST_F(ProgramTest, TheReportWithoutATerminalAsksForNoKey) {
   terminal.setInteractive(false);
   EXPECT_EQ(run(openMissingFile), 255);
