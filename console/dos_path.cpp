@@ -55,7 +55,15 @@ FullDosPath makeFullDosPath(std::string_view path, std::string_view currentDirec
     directory = *onDrive;
     path.remove_prefix(2);
   }
-  for (char c : path) {
+  // The current directory is the host's own and may hold characters that names given here may
+  // not; it stays usable also when the caller spells it out in front of a name.
+  std::string_view checked = path;
+  if (std::string_view here = std::string_view(directory).substr(namesDrive(directory) ? 2 : 0);
+      here.size() > 1 && checked.size() > here.size() && isSeparator(checked[here.size()]) &&
+      equalIgnoringCase(checked.substr(0, here.size()), here)) {
+    checked.remove_prefix(here.size());
+  }
+  for (char c : checked) {
     if (isRefused(c)) return {{}, error::badFileName};
   }
   if (!path.empty() && isSeparator(path[0])) directory.clear();

@@ -35,6 +35,12 @@ TEST(DosPath, MakesPathsFullOrRefusesThem) {
       {"<", "C:\\", "", 64}, {"=", "C:\\", "", 64}, {">", "C:\\", "", 64}, {"[", "C:\\", "", 64},
       {"]", "C:\\", "", 64}, {"|", "C:\\", "", 64},
       {"X", deep.c_str(), "", 64},
+      // The current directory's own characters are never refused, also when spelled out.
+      {"C:\\HOME\\C++\\PENNET.CFG", "C:\\HOME\\C++", "C:\\HOME\\C++\\PENNET.CFG", 0},
+      {"\\home\\c++\\x", "C:\\HOME\\C++", "C:\\HOME\\C++\\X", 0},
+      {"C:\\HOME\\C++\\A+B", "C:\\HOME\\C++", "", 64},
+      {"C:\\HOME\\C++X\\Y", "C:\\HOME\\C++", "", 64},
+      {"C:\\OTHER\\C++\\X", "C:\\HOME", "", 64},
       {"", "C:\\HOME", "C:\\HOME", 0},
   };
   for (const auto& c : cases) {
