@@ -80,6 +80,8 @@ void runChild(Console& console, Platform& platform, const std::vector<std::strin
   terminal.reclaimAfterChild(console.screen());
   if (start == ChildStart::cannotStart) raiseRunTimeError(error::illegalFunctionCall, place);
   if (start == ChildStart::outOfMemory) raiseRunTimeError(error::outOfMemory, place);
+  // A stop that came while the child ran ends the program now, not at some later key poll.
+  if (int signal = terminal.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
 }
 
 }  // namespace

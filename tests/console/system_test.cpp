@@ -170,6 +170,19 @@ TEST_F(SystemTest, AChildThatCannotStartIsAnError) {
   }
 }
 
+TEST_F(SystemTest, AStopThatCameWhileAChildRanEndsTheProgramAfterIt) {
+  platform.onChild = [&](const auto&) { terminal.requestStop(SIGTERM); };
+  for (auto run : {+[](console::System& s) { s.runCommand("x"); }, +[](console::System& s) { s.runInterpreter(); }}) {
+    try {
+      run(system);
+      FAIL() << "the program went on after the stop";
+    } catch (const console::ProgramEnd& end) {
+      EXPECT_EQ(end.exitCode, 128 + SIGTERM);
+    }
+  }
+  EXPECT_EQ(terminal.childReleases(), 2) << "each child ran to its end first";
+}
+
 TEST_F(SystemTest, FilesStayOpenWhileAChildRuns) {
   files.openForAppending(dosPath("REPLY.MSG"), 2);
   files.writeLine(2, "held");
