@@ -296,9 +296,10 @@ bool startsSequence(char c) { return c == '[' || c == 'O'; }
 
 // Pre: bytes start with ESC. ESC before a character is Alt with it; ESC before a key's sequence
 // (some terminals' Alt) is the Alt form of the key.
-std::optional<Decoded> decodeEscape(std::string_view bytes, bool flushing, bool expectingReport) {
+std::optional<Decoded> decodeEscape(std::string_view bytes, bool flushing, bool expectingReport, bool escapeAsAlt) {
   if (bytes.size() == 1) return flushing ? std::optional(escapeKey()) : std::nullopt;
   if (startsSequence(bytes[1])) return decodeSequence(bytes, flushing, expectingReport);
+  if (!escapeAsAlt) return escapeKey();
   if (bytes[1] == escape) {
     if (bytes.size() == 2) return flushing ? std::optional(escapeKey()) : std::nullopt;
     if (!startsSequence(bytes[2])) return escapeKey();
@@ -424,7 +425,7 @@ std::vector<Text> KeyDecoder::decode(bool flushing) {
       continue;
     }
     const auto decoded = pasting_ ? decodePasted(rest, flushing)
-                         : rest[0] == escape ? decodeEscape(rest, flushing, expectingReport_)
+                         : rest[0] == escape ? decodeEscape(rest, flushing, expectingReport_, escapeAsAlt_)
                                              : decodeCharacter(rest, flushing);
     if (!decoded) break;
     switch (decoded->kind) {

@@ -25,6 +25,10 @@ class KeyDecoder {
   // a key (it is also Ctrl+F3 in some terminals).
   void expectCursorReport();
   std::optional<std::pair<int, int>> takeCursorReport();
+  // Whether ESC before a character or another ESC is Alt with it, as a terminal's Alt sends it
+  // (the default). Bytes from a script carry no timing, so there an ESC is Esc on its own unless
+  // a key's sequence ("ESC [" or "ESC O") follows.
+  void readEscapeAsAlt(bool escapeAsAlt) { escapeAsAlt_ = escapeAsAlt; }
 
  private:
   std::vector<Text> decode(bool flushing);
@@ -32,6 +36,7 @@ class KeyDecoder {
 
   Text pending_;
   bool expectingReport_ = false;
+  bool escapeAsAlt_ = true;
   std::optional<std::pair<int, int>> report_;
   bool pasting_ = false;   // inside a bracketed paste: bytes are plain keys until its end marker
   // Inside an overlong sequence its bytes are dropped up to its final byte; the part it is in.

@@ -18,7 +18,9 @@ int millisecondsUntil(KeyReader::Clock::time_point deadline) {
 
 }  // namespace
 
-KeyReader::KeyReader(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {}
+KeyReader::KeyReader(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {
+  decoder_.readEscapeAsAlt(fromTerminal);
+}
 
 KeyInput KeyReader::read(std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;

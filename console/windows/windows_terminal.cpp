@@ -140,7 +140,9 @@ namespace {
 constexpr milliseconds pipeLookWait{5};
 }  // namespace
 
-StreamKeys::StreamKeys(HANDLE input) : input_(input), isPipe_(GetFileType(input) == FILE_TYPE_PIPE) {}
+StreamKeys::StreamKeys(HANDLE input) : input_(input), isPipe_(GetFileType(input) == FILE_TYPE_PIPE) {
+  decoder_.readEscapeAsAlt(false);
+}
 
 bool StreamKeys::readAvailable(std::string& bytes) {
   DWORD available = 4096;

@@ -154,6 +154,25 @@ TEST(KeyDecoderTest, AltWithCharacters) {
   });
 }
 
+// Scripted bytes carry no timing: an ESC there is Esc, and only a key's sequence joins it.
+TEST(KeyDecoderTest, ScriptedEscapeIsEscOnItsOwn) {
+  const KeyCase cases[] = {
+      {"\x1b" "0", {ch(27), ch('0')}},
+      {"\x1bq", {ch(27), ch('q')}},
+      {"\x1b\r", {ch(27), ch(13)}},
+      {"\x1b\x1b", {ch(27), ch(27)}},
+      {"\x1b\x1b[A", {ch(27), ext(72)}},
+      {"\x1bOP\x1b" "0", {ext(59), ch(27), ch('0')}},
+      {"\x1b[15~", {ext(63)}},
+  };
+  for (const auto& keyCase : cases) {
+    KeyDecoder decoder;
+    decoder.readEscapeAsAlt(false);
+    EXPECT_EQ(show(decodeAll(decoder, keyCase.bytes)), show(keyCase.keys))
+        << "bytes " << testing::PrintToString(std::string(keyCase.bytes));
+  }
+}
+
 TEST(KeyDecoderTest, LoneEscapeWaitsForTheFlush) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.feed("\x1b").empty());

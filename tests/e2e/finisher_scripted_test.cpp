@@ -43,6 +43,14 @@ TEST_F(ScriptedPennet, NoSignatureThenTheCheckerGetsTheReplyPath) {
   EXPECT_EQ(dir.read("checked"), "2\n--check\n" + dir.file("reply.msg").string() + "\n");
 }
 
+TEST_F(ScriptedPennet, EscapeLeavesTheViewerBeforeTheNextKey) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  dir.write("pennet.lst", "a list\n");
+  const ScriptedRun run = pennet("\x1bOP\x1b" "0");  // F1, Esc, then 0 in the menu
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(dir.read("reply.msg"), original);
+}
+
 TEST_F(ScriptedPennet, MissingConfigurationLeavesTheNoticeAsTheFinalScreen) {
   const ScriptedRun run = pennet("");
   EXPECT_EQ(run.exitCode, 0) << run.err;
