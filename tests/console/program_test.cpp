@@ -44,6 +44,7 @@ TEST_F(ProgramTest, AProgramEndGivesItsExitCode) {
 }
 
 TEST_F(ProgramTest, AStopFromOutsideWritesWhatTheFilesHeldBack) {
+  dir.write("reply.msg", "Hi\n");  // the reply's own line end, whatever the host's is
   terminal.keepInputOpen(true);
   terminal.requestStop(15);
   int code = run([](Services& s) {
@@ -54,7 +55,7 @@ TEST_F(ProgramTest, AStopFromOutsideWritesWhatTheFilesHeldBack) {
   });
   EXPECT_EQ(code, 128 + 15);
   EXPECT_TRUE(terminal.finished());
-  EXPECT_EQ(dir.read("reply.msg"), "signed\n");
+  EXPECT_EQ(dir.read("reply.msg"), "Hi\nsigned\n");
 }
 
 TEST_F(ProgramTest, TheReportWithoutATerminalAsksForNoKey) {
