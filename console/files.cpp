@@ -187,7 +187,12 @@ Text Files::readLine(int number) {
   if (file.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
   std::optional<Text> line = file.reader->readLine();
   if (!line) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
-  return *line;
+  return std::move(*line);
+}
+
+void Files::skipLine(int number) {
+  OpenFile& file = fileFor(open_, number, place::readLine);
+  if (file.mode != Mode::reading || !file.reader->skipLine()) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
 }
 
 bool Files::atEndOfFile(int number) {

@@ -25,6 +25,8 @@ class Files {
   bool atLineStart(int number);
   // The next line without its line end (CR LF, a lone CR or a lone LF).
   Text readLine(int number);
+  // Moves past the next line as readLine does, without returning it.
+  void skipLine(int number);
   bool atEndOfFile(int number);
   // Appends the text and the line end the file already uses (LF for a new file).
   void writeLine(int number, const Text& text);

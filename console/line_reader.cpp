@@ -5,6 +5,13 @@
 namespace console {
 namespace {
 constexpr char ctrlZ = 26;
+
+// The bytes that end a line, end the text, or are dropped from it.
+constexpr std::array<bool, 256> breaksLine = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char byte : {'\n', '\r', '\0', static_cast<char>(ctrlZ)}) table[byte] = true;
+  return table;
+}();
 }
 
 std::optional<char> LineReader::peek() {
@@ -27,30 +34,35 @@ bool LineReader::atEnd() {
 }
 
 std::optional<Text> LineReader::readLine() {
-  if (atEnd()) return std::nullopt;
   Text line;
+  if (!takeLine(&line)) return std::nullopt;
+  return line;
+}
+
+bool LineReader::skipLine() { return takeLine(nullptr); }
+
+bool LineReader::takeLine(Text* line) {
+  if (atEnd()) return false;
   while (peek()) {
     // Take the run of ordinary bytes up to the next byte that ends or breaks the line.
     const char* start = buffer_.data() + next_;
     const char* stop = buffer_.data() + filled_;
-    const char* special = std::find_if(start, stop, [](char byte) {
-      return byte == '\n' || byte == '\r' || byte == '\0' || byte == ctrlZ;
-    });
-    line.append(start, special);
+    const char* special = std::find_if(start, stop, [](char byte) { return breaksLine[static_cast<unsigned char>(byte)]; });
+    if (line) line->append(start, special);
     next_ += static_cast<std::size_t>(special - start);
     if (special == stop) continue;
     const char byte = *special;
     if (byte == ctrlZ) break;
     ++next_;
-    if (byte == '\n') return line;
+    if (byte == '\n') return true;
     if (byte == '\r') {
       std::optional<char> following = peek();
       if (following && *following == '\n') ++next_;
-      return line;
+      return true;
     }
   }
   ended_ = true;
-  return line;
+  return true;
 }
 
 void LineReader::moveTo(std::int64_t offset) {

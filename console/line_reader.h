@@ -23,6 +23,8 @@ class LineReader {
 
   // The next line without its line end; nothing when the end has been met.
   std::optional<Text> readLine();
+  // Moves past the next line without keeping it; false when the end has been met.
+  bool skipLine();
   // True when the next byte is the physical end or a Ctrl-Z; takes nothing.
   bool atEnd();
   // The source now delivers from this byte offset on: the read-ahead is dropped, the end cleared.
@@ -31,6 +33,8 @@ class LineReader {
   std::int64_t nextOffset() const { return bufferStart_ + static_cast<std::int64_t>(next_); }
 
  private:
+  // Takes the next line, into `line` when given; false when the end has been met.
+  bool takeLine(Text* line);
   // The next byte without taking it; nothing at the physical end.
   std::optional<char> peek();
 

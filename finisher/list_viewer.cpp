@@ -101,7 +101,7 @@ std::vector<std::int64_t> indexLines(Files& files) {
   lineStarts.reserve(maxLines);
   while (lineStarts.size() < maxLines && !files.atEndOfFile(listFileNumber)) {
     lineStarts.push_back(files.nextBytePosition(listFileNumber));
-    files.readLine(listFileNumber);
+    files.skipLine(listFileNumber);
   }
   return lineStarts;
 }

@@ -66,6 +66,11 @@ TEST_F(FilesTest, ReadsLinesByEveryLineEndAndStopsAtCtrlZ) {
     EXPECT_EQ(readAllLines(number), c.lines);
     EXPECT_TRUE(files.atEndOfFile(number)) << "the end stays met";
     EXPECT_EQ(raisedError([&] { files.readLine(number); }), 62);
+    // Skipping passes the same lines as reading them.
+    files.seekToByte(number, 1);
+    for (std::size_t line = 0; line < c.lines.size(); ++line) files.skipLine(number);
+    EXPECT_TRUE(files.atEndOfFile(number));
+    EXPECT_EQ(raisedError([&] { files.skipLine(number); }), 62);
     files.closeFile(number);
   }
 }
