@@ -64,7 +64,10 @@ TEST_F(ViewerAndClockEndToEnd, ListFileControlSequencesAreShownAsGlyphs) {
   ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
 
   session.send(keys::f1);
-  ASSERT_TRUE(session.waitForText(6, "last line")) << session.screenText();
+  // The page and both bars, whichever pieces the terminal reads them in.
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) {
+    return s.rowText(6) == "last line" && s.rowText(25).find("[End]") != std::string::npos;
+  })) << session.screenText();
   EXPECT_EQ(session.rowText(2), "clear\u2190[2Jscreen");
   EXPECT_EQ(session.rowText(3), "\u2190]0;taken over\u2022");
   EXPECT_EQ(session.rowText(4), "ding\u2022");
