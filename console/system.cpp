@@ -9,7 +9,6 @@
 namespace console {
 namespace {
 
-constexpr std::size_t maxCommandLineLength = 127;
 constexpr std::size_t maxCommandLength = 124;
 constexpr std::size_t fileProbePathLength = 80;
 
@@ -31,7 +30,9 @@ Text System::commandLineText() {
     line += word;
   }
   std::replace(line.begin(), line.end(), '/', '\\');
-  return leftPart(toCapitals(trimLeadingBlanks(line)), maxCommandLineLength);
+  // Kept whole, however long: a reply path cut short could name another file, while a path too
+  // long to open is refused as such.
+  return toCapitals(trimLeadingBlanks(line));
 }
 
 Text System::currentDirectory() { return dosDirectoryOf(platform_.workingDirectory()); }

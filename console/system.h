@@ -13,8 +13,8 @@ class System {
  public:
   System(Console& console, Files& files, Platform& platform);
 
-  // The command line after the program's name: leading blanks removed, a to z in capitals, at most
-  // 127 characters; host words joined by blanks with every "/" turned into "\".
+  // The command line after the program's name: leading blanks removed, a to z in capitals, never
+  // cut; host words joined by blanks with every "/" turned into "\".
   Text commandLineText();
   // "C:\HOME\ALICE\MAIL"; "C:\" at the root.
   Text currentDirectory();

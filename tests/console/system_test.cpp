@@ -44,7 +44,7 @@ TEST_F(SystemTest, CommandLineIsTheHostWordsInDosForm) {
       {{"reply.msg", "/var/r.txt"}, "REPLY.MSG \\VAR\\R.TXT"},
       {{"Grüße.msg"}, "GRüßE.MSG"},
       {{}, ""},
-      {{std::string(200, 'a')}, std::string(127, 'A')},
+      {{std::string(200, 'a')}, std::string(200, 'A')},  // never cut to the name of another file
   };
   for (const auto& c : cases) {
     platform.args = c.args;

@@ -100,6 +100,17 @@ TEST_F(ScriptedPennet, ReplyThatCannotTakeTheSignatureEndsWithTheReport) {
   EXPECT_EQ(dir.read("reply.msg"), original);
 }
 
+TEST_F(ScriptedPennet, ReplyPathTooLongIsRefusedNotCutToAnotherFile) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  const std::string longName = dir.file(std::string(200, 'r')).string();
+  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY, longName}, "3");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.err.find("Bad file name in module PENNET"), std::string::npos) << run.err;
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 4u) << "nothing but PENNET.CFG, the two signatures and the reply";
+}
+
 TEST_F(ScriptedPennet, ExampleSetUpFinishesTheSampleReply) {
   for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
     std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()),
