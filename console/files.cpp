@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/dos_path.h"
-#include "console/host_files.h"
+#include "console/host.h"
 #include "console/line_reader.h"
 #include "console/run_time_error.h"
 

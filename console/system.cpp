@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/dos_path.h"
-#include "console/host_system.h"
+#include "console/host.h"
 #include "console/run_time_error.h"
 
 namespace console {

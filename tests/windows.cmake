@@ -13,13 +13,12 @@ endforeach()
 add_library(test_support STATIC support/temp_dir.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(test_support PUBLIC -include ${CMAKE_CURRENT_SOURCE_DIR}/windows/posix_compat.h)
-target_link_libraries(test_support PUBLIC console gtest)
+target_link_libraries(test_support PUBLIC console console_testing gtest)
 
 # Tests that check how the POSIX host behaves (its paths, its shell, its terminal).
 set(POSIX_HOST_TESTS
-  console/dos_path_test.cpp console/files_test.cpp console/key_reader_test.cpp console/program_run_test.cpp
-  console/pty_session_test.cpp console/renderer_test.cpp console/system_test.cpp console/temp_dir_test.cpp
-  console/tmux_session_test.cpp)
+  console/dos_path_test.cpp console/files_test.cpp console/key_reader_test.cpp console/renderer_test.cpp
+  console/system_test.cpp)
 
 # Cases that pin the POSIX host's own forms: a new file's LF line end, the shell and its -c, words
 # quoted for a POSIX shell, /dev/full, and read-only files that bind unless one is root (wine runs

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-#include "console/memory_terminal.h"
+#include "console/testing/memory_terminal.h"
+#include "console/screen_text.h"
 #include "console/run_time_error.h"
 
 namespace console {

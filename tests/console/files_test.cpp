@@ -9,7 +9,7 @@
 
 #include "console/dos_path.h"
 #include "console/line_reader.h"
-#include "console/memory_platform.h"
+#include "console/testing/memory_platform.h"
 #include "tests/support/raised_error.h"
 #include "tests/support/temp_dir.h"
 

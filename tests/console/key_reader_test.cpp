@@ -1,6 +1,6 @@
 // Keys read from a descriptor: the lone ESC of a terminal, a script's line feeds and its end, and
 // a cursor position report taken out of the keys. A pipe stands in for the keyboard.
-#include "console/key_reader.h"
+#include "console/posix/key_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/host_terminal.h"
+#include "console/posix/host_terminal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/memory_terminal.h"
+#include "console/testing/memory_terminal.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/dos_path.h"
-#include "console/memory_platform.h"
-#include "console/memory_terminal.h"
+#include "console/testing/memory_platform.h"
+#include "console/testing/memory_terminal.h"
 #include "console/run_time_error.h"
 #include "tests/support/temp_dir.h"
 

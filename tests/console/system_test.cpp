@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "console/dos_path.h"
-#include "console/memory_platform.h"
-#include "console/memory_terminal.h"
-#include "console/posix_platform.h"
+#include "console/testing/memory_platform.h"
+#include "console/testing/memory_terminal.h"
+#include "console/posix/platform.h"
 #include "tests/support/raised_error.h"
 #include "tests/support/temp_dir.h"
 

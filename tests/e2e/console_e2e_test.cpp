@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
-#include "console/memory_terminal.h"
+#include "console/testing/memory_terminal.h"
+#include "console/screen_text.h"
 #include "console/screen.h"
 #include "tests/driver/driver_script.h"
 #include "tests/support/program_run.h"

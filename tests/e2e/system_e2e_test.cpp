@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "console/dos_path.h"
-#include "console/memory_terminal.h"
-#include "console/posix_platform.h"
+#include "console/testing/memory_terminal.h"
+#include "console/posix/platform.h"
 #include "console/system.h"
 #include "tests/support/program_run.h"
 #include "tests/support/pty_session.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/memory_platform.h"
-#include "console/memory_terminal.h"
+#include "console/testing/memory_platform.h"
+#include "console/testing/memory_terminal.h"
 #include "console/program.h"
 #include "finisher/finisher.h"
 

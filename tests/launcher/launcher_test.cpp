@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_platform.h"
-#include "console/memory_terminal.h"
+#include "console/testing/memory_platform.h"
+#include "console/testing/memory_terminal.h"
+#include "console/screen_text.h"
 #include "console/program.h"
 #include "console/system.h"
 #include "tests/support/temp_dir.h"

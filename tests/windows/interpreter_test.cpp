@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console/host_system.h"
-#include "console/memory_platform.h"
-#include "console/memory_terminal.h"
+#include "console/host.h"
+#include "console/testing/memory_platform.h"
+#include "console/testing/memory_terminal.h"
 #include "console/program.h"
-#include "console/windows/windows_platform.h"
+#include "console/windows/platform.h"
 #include "finisher/finisher.h"
 #include "launcher/launcher.h"
 #include "tests/support/temp_dir.h"

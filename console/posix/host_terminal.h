@@ -5,10 +5,10 @@
 
 #include <chrono>
 
-#include "console/key_reader.h"
+#include "console/posix/key_reader.h"
 #include "console/renderer.h"
 #include "console/terminal.h"
-#include "console/terminal_mode.h"
+#include "console/posix/terminal_mode.h"
 
 namespace console::host {
 

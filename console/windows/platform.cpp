@@ -1,4 +1,4 @@
-#include "console/windows/windows_platform.h"
+#include "console/windows/platform.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/host_files.h"
+#include "console/host.h"
 #include "console/run_time_error.h"
 
 namespace console::host {

@@ -1,4 +1,4 @@
-#include "console/process_terminal.h"
+#include "console/host.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/host_terminal.h"
+#include "console/posix/host_terminal.h"
 
 namespace console {
 

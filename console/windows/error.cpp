@@ -1,4 +1,4 @@
-#include "console/windows/windows_error.h"
+#include "console/windows/error.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "console/process_terminal.h"
+#include "console/host.h"
 #include "console/program.h"
-#include "console/windows/windows_platform.h"
+#include "console/windows/platform.h"
 
 namespace console {
 

@@ -1,8 +1,7 @@
-#include "console/memory_terminal.h"
+#include "console/testing/memory_terminal.h"
 
 #include <algorithm>
 
-#include "console/cp437.h"
 
 namespace console {
 
@@ -68,23 +67,6 @@ int MemoryTerminal::stopSignal() { return stopSignal_; }
 void MemoryTerminal::finish(Screen& screen) {
   shown_ = screen;
   finished_ = true;
-}
-
-std::string screenText(const Screen& screen) {
-  auto isBlank = [](const Cell& cell) { return cell.character == ' ' || cell.character == 0; };
-  auto lastFilled = [&](int row) {
-    int column = screenColumns;
-    while (column > 0 && isBlank(screen.cell(row, column))) --column;
-    return column;
-  };
-  int lastRow = screenRows;
-  while (lastRow > 0 && lastFilled(lastRow) == 0) --lastRow;
-  std::string text;
-  for (int row = 1; row <= lastRow; ++row) {
-    for (int column = 1; column <= lastFilled(row); ++column) text += glyphUtf8(screen.cell(row, column).character);
-    text += '\n';
-  }
-  return text;
 }
 
 }  // namespace console

@@ -1,12 +1,12 @@
-#include "console/windows/windows_terminal.h"
+#include "console/windows/terminal.h"
 
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
-#include "console/memory_terminal.h"
-#include "console/process_terminal.h"
+#include "console/screen_text.h"
+#include "console/host.h"
 #include "console/screen.h"
 #include "console/windows/console_keys.h"
 #include "console/windows/wide_text.h"

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
-#include "console/host_terminal.h"
-#include "console/memory_terminal.h"
+#include "console/posix/host_terminal.h"
+#include "console/screen_text.h"
 
 namespace console::host {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_mode.h"
+#include "console/posix/terminal_mode.h"
 
 #include <poll.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "console/dos_path.h"
-#include "console/host_system.h"
+#include "console/host.h"
 #include "console/windows/wide_text.h"
 
 namespace console::host {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "console/dos_path.h"
-#include "console/host_system.h"
+#include "console/host.h"
 #include "console/system.h"
 
 namespace console {

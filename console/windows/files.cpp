@@ -2,10 +2,10 @@
 // mapped to run-time errors.
 #include <windows.h>
 
-#include "console/host_files.h"
+#include "console/host.h"
 #include "console/run_time_error.h"
 #include "console/windows/wide_text.h"
-#include "console/windows/windows_error.h"
+#include "console/windows/error.h"
 
 namespace console::host {
 namespace {

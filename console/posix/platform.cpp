@@ -1,4 +1,4 @@
-#include "console/posix_platform.h"
+#include "console/posix/platform.h"
 
 #include <fcntl.h>
 #include <signal.h>

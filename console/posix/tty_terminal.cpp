@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/host_terminal.h"
+#include "console/posix/host_terminal.h"
 
 namespace console::host {
 

@@ -1,5 +1,5 @@
-#include "console/posix_platform.h"
-#include "console/process_terminal.h"
+#include "console/posix/platform.h"
+#include "console/host.h"
 #include "console/program.h"
 
 namespace console {

@@ -1,4 +1,4 @@
-#include "console/key_reader.h"
+#include "console/posix/key_reader.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -70,8 +70,4 @@ class MemoryTerminal : public Terminal {
   Screen shown_;
 };
 
-// The screen as text, one line per row 1 to the last non-blank row, without trailing blanks,
-// glyphs as UTF-8 (the form of the scripted final screen).
-std::string screenText(const Screen& screen);
-
 }  // namespace console

@@ -1,0 +1,74 @@
+// The face of the host toward the portable machine: the few calls on the host's file system that
+// the DOS file rules are built on, the host side of the system services, and the terminal of this
+// process. Each host (console/posix/, console/windows/) implements all of it; failures come back
+// as run-time error numbers (0 for none), mapped from the host's own error codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/platform.h"
+#include "console/terminal.h"
+#include "console/text.h"
+
+namespace console {
+
+// The terminal of this process: the real one when standard input and output are terminals, else
+// the scripted stand-in (keys from standard input, the last screen as text on standard output).
+std::unique_ptr<Terminal> openProcessTerminal();
+
+}  // namespace console
+
+namespace console::host {
+
+// Files.
+
+// A host file descriptor or handle, as the host's calls take it.
+using FileHandle = std::intptr_t;
+
+struct OpenedFile {
+  FileHandle handle = 0;
+  int error = 0;  // 0 when the file is open
+};
+
+enum class Access { reading, readingAndWriting };
+
+// Opens an existing file (never a directory, which is error 75). A missing file is error 53, or
+// 76 when a directory of its path is missing.
+OpenedFile openHostFile(const std::string& hostPath, Access access, bool directoryMissing);
+// Creates a missing file with normal attributes, open for reading and writing.
+OpenedFile createHostFile(const std::string& hostPath);
+void closeHostFile(FileHandle file);
+
+// Reads up to `size` bytes at the offset, fewer only at the end of the file.
+int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got);
+// Writes every byte at the offset; a short write is error 61.
+int writeHostFile(FileHandle file, const char* from, std::size_t size, std::int64_t offset);
+int hostFileSize(FileHandle file, std::int64_t& size);
+// The file ends at `size` bytes.
+int truncateHostFile(FileHandle file, std::int64_t size);
+
+// The line end for appending to a file that holds none yet: the host's own text line end.
+Text defaultLineEnd();
+
+// System services: the file probe, the words handed to the command interpreter and the
+// interpreter itself.
+
+// True when an entry that is no directory matches the full DOS path (wildcards in its last part);
+// hidden and system files count only when the attribute mask admits them. Never an error.
+bool anyFileMatches(const Text& fullDosPath, int attributeMask);
+
+// A host text quoted as one word for the command interpreter, so that nothing in it changes what
+// the interpreter runs.
+Text quoteForInterpreter(std::string_view hostText);
+
+// What runs the interpreter: its program and arguments, for a command or (without one) for the user.
+std::vector<std::string> interpreterCommand(Platform& platform, const Text& currentDirectory,
+                                            const std::optional<Text>& command);
+
+}  // namespace console::host
