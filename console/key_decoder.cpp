@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "console/charset.h"
 
 // Character bytes: a byte is its own key, except DEL (Backspace on most terminals) which is 8, a
 // line feed which is Enter (scripts end their lines with it) and NUL (Ctrl+Space) which is the
@@ -312,43 +312,6 @@ std::optional<Decoded> decodeEscape(std::string_view bytes, bool flushing, bool 
   return scanCode ? keyText(2, extended(scanCode)) : escapeKey();
 }
 
-// The code page 437 code of a Unicode character from 128 up, 0 when it has none.
-std::uint8_t cp437CodeOf(char32_t character) {
-  static const auto table = [] {
-    std::array<std::pair<char32_t, std::uint8_t>, 128> entries{};
-    for (int code = 128; code < 256; ++code) {
-      const auto glyph = glyphUtf8(static_cast<std::uint8_t>(code));
-      char32_t value = static_cast<unsigned char>(glyph[0]) & (glyph.size() == 2 ? 0x1f : 0x0f);
-      for (std::size_t i = 1; i < glyph.size(); ++i) value = (value << 6) | (static_cast<unsigned char>(glyph[i]) & 0x3f);
-      entries[code - 128] = {value, static_cast<std::uint8_t>(code)};
-    }
-    return entries;
-  }();
-  for (const auto& [value, code] : table) {
-    if (value == character) return code;
-  }
-  return 0;
-}
-
-// A well-formed UTF-8 character of two to four bytes at the front: its length and value. Nothing
-// when the bytes are not UTF-8; length 0 when they may still become it.
-std::optional<std::pair<std::size_t, char32_t>> utf8Character(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0xc2 || lead > 0xf4) return std::nullopt;
-  const std::size_t length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-  // The second byte's range also rules out overlong forms, surrogates and values past U+10FFFF.
-  const unsigned char low = (lead == 0xe0) ? 0xa0 : (lead == 0xf0) ? 0x90 : 0x80;
-  const unsigned char high = (lead == 0xed) ? 0x9f : (lead == 0xf4) ? 0x8f : 0xbf;
-  char32_t value = lead & (0x7fu >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return std::pair<std::size_t, char32_t>{0, 0};
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xbf)) return std::nullopt;
-    value = (value << 6) | (next & 0x3fu);
-  }
-  return std::pair{length, value};
-}
-
 Decoded decodeCharacterByte(unsigned char byte) {
   switch (byte) {
     case 0: return keyText(1, extended(3));
@@ -364,7 +327,7 @@ std::optional<Decoded> decodeCharacter(std::string_view bytes, bool flushing) {
   const auto utf8 = utf8Character(bytes);
   if (!utf8) return decodeCharacterByte(byte);
   if (utf8->first == 0) return flushing ? std::optional(decodeCharacterByte(byte)) : std::nullopt;
-  const std::uint8_t code = cp437CodeOf(utf8->second);
+  const std::uint8_t code = cp437HighCodeOf(utf8->second);
   return code ? keyText(utf8->first, Text(1, static_cast<char>(code))) : nothing(utf8->first);
 }
 

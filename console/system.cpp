@@ -50,6 +50,8 @@ Text System::dateText() {
   return twoDigits(time.month) + "-" + twoDigits(time.day) + "-" + Text(year.size() < 4 ? 4 - year.size() : 0, '0') + year;
 }
 
+std::optional<std::string> System::environmentValue(std::string_view name) { return platform_.environmentValue(name); }
+
 bool System::fileExists(const Text& path, int attributeMask) {
   FullDosPath full = makeFullDosPath(leftPart(path, fileProbePathLength), currentDirectory());
   if (full.error) return false;

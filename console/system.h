@@ -2,6 +2,10 @@
 // the file probe, the command interpreter and the end of the program.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "console/console.h"
 #include "console/files.h"
 #include "console/platform.h"
@@ -22,6 +26,8 @@ class System {
   Text timeOfDayText();
   // mm-dd-yyyy.
   Text dateText();
+  // The value of a setting in the environment; nothing when it is not set.
+  std::optional<std::string> environmentValue(std::string_view name);
   // True when a non-directory entry matches the path (wildcards in its last part); never an error.
   bool fileExists(const Text& path, int attributeMask);
 

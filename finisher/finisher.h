@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
+#include "console/charset.h"
 #include "console/program.h"
 #include "console/text.h"
 
@@ -18,6 +20,9 @@ struct RunWideValues {
   Text configurationFilePath;
   std::array<Text, 5> configurationLines;  // lines 1 to 5 of PENNET.CFG, by position
   bool spellCheck = false;
+  // The charset a UTF-8 signature is written in (PENNET_REPLY_CHARSET); unset, signatures are
+  // copied byte for byte.
+  std::optional<console::Charset> replyCharset;
 };
 
 // The file numbers of the finisher's files.

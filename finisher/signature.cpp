@@ -23,12 +23,27 @@ std::optional<Text> findSignatureFile(console::System& system, const RunWideValu
   return std::nullopt;
 }
 
-void copySignature(console::Files& files) {
+// True when the open signature file reads as UTF-8 text; it is read through once and left at its
+// start again.
+bool signatureIsUtf8(console::Files& files) {
+  console::Utf8Scan scan;
+  while (scan.valid() && !files.atEndOfFile(signatureFileNumber)) {
+    scan.take(files.readLine(signatureFileNumber));
+    scan.endLine();
+  }
+  files.seekToByte(signatureFileNumber, 1);
+  return scan.isUtf8Text();
+}
+
+// A UTF-8 signature goes into the reply in the reply's charset when one is set; every other file
+// is copied byte for byte, since its charset cannot be known.
+void copySignature(console::Files& files, std::optional<console::Charset> replyCharset) {
+  const bool convert = replyCharset && signatureIsUtf8(files);
   std::array<Text, signatureTableSlots> table;
   for (std::size_t n = 0; !files.atEndOfFile(signatureFileNumber); ++n) {
     Text& slot = table[n % signatureTableSlots];
     slot = files.readLine(signatureFileNumber);
-    files.writeLine(messageFileNumber, slot);
+    files.writeLine(messageFileNumber, convert ? console::convertUtf8(slot, *replyCharset) : slot);
   }
 }
 
@@ -60,7 +75,7 @@ void appendSignature(Services& services, const RunWideValues& values, const Text
   // user's last words.
   if (!services.files.atLineStart(messageFileNumber)) services.files.writeLine(messageFileNumber, "");
   services.files.openForReading(*signatureFile, signatureFileNumber);
-  copySignature(services.files);
+  copySignature(services.files, values.replyCharset);
 }
 
 }  // namespace finisher

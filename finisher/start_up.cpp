@@ -31,6 +31,11 @@ void readConfiguration(Services& services, RunWideValues& values) {
 
 }  // namespace
 
+std::optional<console::Charset> replyCharsetSetting(console::System& system) {
+  const auto value = system.environmentValue(replyCharsetVariable);
+  return value ? console::charsetNamed(*value) : std::nullopt;
+}
+
 void startUpPass(Services& services, RunWideValues& values) {
   services.files.closeAllFiles();
   values.messageFilePath = services.system.commandLineText();
@@ -41,6 +46,7 @@ void startUpPass(Services& services, RunWideValues& values) {
   values.configurationFilePath = values.currentDirectory + "\\" + "PENNET.CFG";
   if (!services.system.fileExists(values.configurationFilePath, anyFileAttributes)) missingConfigurationNotice(services);
   readConfiguration(services, values);
+  values.replyCharset = replyCharsetSetting(services.system);
 }
 
 }  // namespace finisher

@@ -54,6 +54,44 @@ TEST_F(Signature, CopiesEveryLineWithTheRepliesOwnLineEnds) {
   }
 }
 
+struct CharsetCase {
+  const char* name;
+  const char* setting;    // PENNET_REPLY_CHARSET, nullptr for unset
+  std::string signature;  // PENNET.001
+  std::string copied;     // what reaches the reply before the stamp line
+};
+
+// A UTF-8 signature is written in the reply's charset once one is set; a file that is not UTF-8
+// is copied as it is, whatever the setting; the stamp line never changes.
+TEST_F(Signature, Utf8SignatureIsWrittenInTheReplysCharsetWhenOneIsSet) {
+  const std::string cafe = "Caf\xc3\xa9 \xe2\x80\x94 na\xc3\xafve\n";
+  const std::string latin1 = "Caf\xe9 na\xefve\n", boxArt = "\xc9\xcd\xbb\n";
+  const CharsetCase cases[] = {
+      {"unset", nullptr, cafe, cafe},
+      {"cp437", "cp437", cafe, "Caf\x82 ? na\x8bve\n"},
+      {"latin1", "latin1", cafe, "Caf\xe9 ? na\xefve\n"},
+      {"utf-8", "UTF-8", cafe, cafe},
+      {"unknown name", "ebcdic", cafe, cafe},
+      {"Latin-1 file into cp437", "cp437", latin1, latin1},
+      {"code page 437 art into latin1", "latin1", boxArt, boxArt},
+      {"UTF-8 beside a stray byte", "cp437", "na\xc3\xafve\nCaf\xe9\n", "na\xc3\xafve\nCaf\xe9\n"},
+      {"ASCII", "latin1", "-- \nAlice\n", "-- \nAlice\n"},
+      {"lines after a Ctrl-Z are not looked at", "cp437", "\xcf\x80\n\x1a\xe9", "\xe3\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.setting) {
+      platform.environment["PENNET_REPLY_CHARSET"] = c.setting;
+    } else {
+      platform.environment.erase("PENNET_REPLY_CHARSET");
+    }
+    dir.write("reply.msg", "Hi\n");
+    dir.write("PENNET.001", c.signature);
+    terminal.type("1");
+    EXPECT_EQ(runPennet(), 0) << c.name << terminal.report();
+    EXPECT_EQ(reply(), "Hi\n" + c.copied + "*Pennet 2.0 * \n") << c.name;
+  }
+}
+
 TEST_F(Signature, MissingReplyIsCreated) {
   dir.write("PENNET.001", "sig\n");
   terminal.type("1");
