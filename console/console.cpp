@@ -11,11 +11,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How long an idle poll sleeps on the input: short enough that a key is seen at once, long enough
-// that a polling loop does not keep a processor busy.
-constexpr milliseconds idlePollWait{20};
-// The longest single wait inside a pause, so that a stop from outside is noticed.
-constexpr milliseconds pauseSlice{50};
+// How long a pause sleeps at a time once the input has ended (which answers at once).
+constexpr milliseconds endedInputSlice{50};
 
 constexpr long longestPause = 131071;
 constexpr int lowestFrequency = 37;
@@ -47,8 +44,9 @@ Text Console::pollKey() {
   if (queue_.empty()) takeInput(milliseconds(0));
   if (queue_.empty() && !inputEnded_) {
     present();
-    takeInput(idlePollWait);
+    takeInput(wakeLimit_.value_or(waitWithoutLimit));
   }
+  wakeLimit_.reset();
   checkStop();
   if (queue_.empty()) {
     if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, place::pollKey);
@@ -71,10 +69,10 @@ void Console::pauseSeconds(long seconds) {
   const milliseconds end = terminal_.now() + ticksToMilliseconds(pauseTicks(seconds));
   for (milliseconds now = terminal_.now(); now < end; now = terminal_.now()) {
     checkStop();
-    const milliseconds slice = std::min(end - now, pauseSlice);
-    if (takeInput(slice)) return;
-    // Input that has ended may be answered at once; sleep out the slice rather than spin.
+    if (takeInput(end - now)) return;
+    // Input that has ended may be answered at once; sleep rather than spin.
     if (inputEnded_) {
+      const milliseconds slice = std::min(end - now, endedInputSlice);
       const milliseconds waited = terminal_.now() - now;
       if (waited < slice) std::this_thread::sleep_for(slice - waited);
     }
@@ -85,7 +83,7 @@ void Console::waitForNewKey() {
   for (;;) {
     checkStop();
     if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, place::pauseSeconds);
-    if (takeInput(pauseSlice)) return;
+    if (takeInput(waitWithoutLimit)) return;
   }
 }
 

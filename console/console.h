@@ -38,9 +38,14 @@ class Console {
   void printCentred(int row, std::string_view text) { screen_.printCentred(row, text); }
   void drawFrame(int left, int right, int top, int bottom) { screen_.drawFrame(left, right, top, bottom); }
 
-  // The oldest waiting key text, or the empty text; never waits. Scripted input that has run out
+  // The oldest waiting key text, or the empty text. When no key is waiting it sleeps on the input
+  // until a key, a signal or a resize comes (or the time given to wakeWithin has passed), so that a
+  // polling loop wakes the processor only when something happens. Scripted input that has run out
   // raises run-time error 62; a stop from outside ends the program.
   Text pollKey();
+  // The screen changes by itself within this time (a clock's next second): the next poll that finds
+  // no key returns by then.
+  void wakeWithin(std::chrono::milliseconds limit) { wakeLimit_ = limit; }
   // Waits n seconds, or less when a key is pressed meanwhile; keys waiting before the pause do not
   // shorten it, and the key that ends it stays queued. n = 0 waits for a key only.
   void pauseSeconds(long seconds);
@@ -60,6 +65,7 @@ class Console {
   Screen screen_;
   std::deque<Text> queue_;
   bool inputEnded_ = false;
+  std::optional<std::chrono::milliseconds> wakeLimit_;
 };
 
 }  // namespace console

@@ -44,6 +44,12 @@ Text System::timeOfDayText() {
   return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
 }
 
+std::chrono::milliseconds System::timeOfDayTextChangesIn() {
+  // The text rounds to the nearest second, so it changes as the hundredths reach 50.
+  const int hundredths = platform_.localTime().hundredths;
+  return std::chrono::milliseconds(10 * ((hundredths < 50 ? 50 : 150) - hundredths));
+}
+
 Text System::dateText() {
   LocalTime time = platform_.localTime();
   Text year = std::to_string(time.year);

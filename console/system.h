@@ -2,6 +2,7 @@
 // the file probe, the command interpreter and the end of the program.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class System {
   Text currentDirectory();
   // hh:mm:ss, rounded to the nearest second.
   Text timeOfDayText();
+  // How long until timeOfDayText gives the next second.
+  std::chrono::milliseconds timeOfDayTextChangesIn();
   // mm-dd-yyyy.
   Text dateText();
   // The value of a setting in the environment; nothing when it is not set.

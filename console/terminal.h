@@ -17,6 +17,9 @@ struct KeyInput {
   bool keyWentDown = false;  // a key without a key text went down (Shift, Ctrl, Alt alone): it ends a pause
 };
 
+// A wait with no time limit of its own: it ends when input or a signal comes.
+inline constexpr std::chrono::milliseconds waitWithoutLimit = std::chrono::hours(24 * 366);
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -25,7 +28,8 @@ class Terminal {
   virtual std::pair<int, int> cursorAtStart() = 0;
   // Brings the display up to date with the screen; called whenever the program is about to wait.
   virtual void present(Screen& screen) = 0;
-  // The keys that have arrived. When none is waiting, waits up to `wait` for input, never longer.
+  // The keys that have arrived. When none is waiting, waits up to `wait` for input, never longer;
+  // a signal from outside or a resize ends the wait early.
   virtual KeyInput readKeys(std::chrono::milliseconds wait) = 0;
   // A monotonic clock.
   virtual std::chrono::milliseconds now() = 0;

@@ -28,7 +28,7 @@ int colourOrFallback(double number, int highest, int fallback) {
 
 }  // namespace
 
-void showClock(Services& services, const Text& configurationLine5) {
+ClockColours clockColoursOf(const Text& configurationLine5) {
   // The foreground is read from character 7 for as many characters as the first comma's position,
   // the background from behind that comma; without a comma the whole line is the background.
   const long comma = console::findText(configurationLine5, ",");
@@ -36,10 +36,13 @@ void showClock(Services& services, const Text& configurationLine5) {
   const Text backgroundText = console::middlePart(configurationLine5, comma + 1);
   const int foreground = colourOrFallback(console::textToNumber(foregroundText), highestForeground, fallbackForeground);
   const int background = colourOrFallback(console::textToNumber(backgroundText), highestBackground, fallbackBackground);
+  return {foreground, background};
+}
 
+void showClock(Services& services, ClockColours colours) {
   const Text clockText = twelveHourTime(services.system.timeOfDayText(), true);
   services.console.placeCursor(clockRow, clockColumn);
-  services.console.setColours(foreground, background);
+  services.console.setColours(colours.foreground, colours.background);
   services.console.printText(clockText, true);
 }
 

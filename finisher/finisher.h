@@ -46,8 +46,14 @@ void writeStampLine(Services& services, const RunWideValues& values);
 [[noreturn]] void offerSpellCheck(Services& services, const RunWideValues& values);
 // The full-screen viewer of a list file.
 void viewListFile(Services& services, const Text& fileName);
-// The clock at row 3, column 59, in the colours of configuration line 5.
-void showClock(Services& services, const Text& configurationLine5);
+struct ClockColours {
+  int foreground = 15;
+  int background = 0;
+};
+// The clock's colours as configuration line 5 names them.
+ClockColours clockColoursOf(const Text& configurationLine5);
+// The clock at row 3, column 59.
+void showClock(Services& services, ClockColours colours);
 
 // The 12-hour form of an hh:mm:ss time of day: "hh:mm AM", or "hh:mm:ss AM" with seconds.
 Text twelveHourTime(const Text& timeOfDay, bool withSeconds);

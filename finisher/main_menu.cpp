@@ -73,12 +73,18 @@ void dropToInterpreter(Services& services) {
 }  // namespace
 
 // Polls the keyboard, drawing the clock on every pass, until a key leads somewhere; every other
-// key sounds a short tone.
+// key sounds a short tone. A poll that finds no key wakes for the clock's next second, or
+// without the clock only for a key.
 void mainMenu(Services& services, const RunWideValues& values) {
   drawMainScreen(services.console);
   const Text& clockLine = values.configurationLines[4];
+  const bool clockShown = !switchedOff(clockLine);
+  const ClockColours clockColours = clockColoursOf(clockLine);
   for (;;) {
-    if (!switchedOff(clockLine)) showClock(services, clockLine);
+    if (clockShown) {
+      showClock(services, clockColours);
+      services.console.wakeWithin(services.system.timeOfDayTextChangesIn());
+    }
     const Text key = console::toCapitals(services.console.pollKey());
     if (key.empty()) continue;
     if (const auto listFile = listFileOf(key)) return showList(services, *listFile);

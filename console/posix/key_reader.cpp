@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string_view>
+
+#include "console/posix/terminal_mode.h"
 
 namespace console::host {
 
@@ -13,7 +16,7 @@ namespace {
 
 int millisecondsUntil(KeyReader::Clock::time_point deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - KeyReader::Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
+  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
 }
 
 }  // namespace
@@ -55,8 +58,13 @@ std::optional<std::pair<int, int>> KeyReader::awaitCursorReport(std::chrono::mil
 }
 
 bool KeyReader::readOnce(Clock::time_point deadline) {
-  pollfd ready{fd_, POLLIN, 0};
-  if (poll(&ready, 1, millisecondsUntil(deadline)) <= 0) return false;
+  pollfd ready[2] = {{fd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+  if (poll(ready, 2, millisecondsUntil(deadline)) <= 0) return false;
+  if (ready[1].revents != 0) {
+    drainSignalWakes();
+    return false;
+  }
+  if (ready[0].revents == 0) return false;
   char buffer[4096];
   ssize_t count = ::read(fd_, buffer, sizeof buffer);
   if (count > 0) {

@@ -1,5 +1,6 @@
 #include "console/posix/terminal_mode.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -33,6 +34,17 @@ std::terminate_handler previousTerminate = nullptr;
 
 volatile std::sig_atomic_t stopSignalSeen = 0;
 volatile std::sig_atomic_t resizeSeen = 0;
+// Each recorded signal also puts a byte into this pipe, so that a wait on the input that began
+// just before the signal still ends at once.
+int wakePipe[2] = {-1, -1};
+
+void wakeWaiters() {
+  if (wakePipe[1] < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  [[maybe_unused]] ssize_t written = write(wakePipe[1], &byte, 1);  // a full pipe wakes anyway
+  errno = saved;
+}
 
 void applyProgramMode() {
   for (int i = 0; i < modeState.count; ++i) tcsetattr(modeState.devices[i].fd, TCSANOW, &modeState.devices[i].program);
@@ -82,8 +94,12 @@ Device* addDevice(int fd) {
 
 extern "C" void recordStop(int signal) {
   if (stopSignalSeen == 0) stopSignalSeen = signal;
+  wakeWaiters();
 }
-extern "C" void recordResize(int) { resizeSeen = 1; }
+extern "C" void recordResize(int) {
+  resizeSeen = 1;
+  wakeWaiters();
+}
 extern "C" void ignoreBrokenPipe(int) {}
 
 void handle(int signal, void (*handler)(int), bool unlessIgnored) {
@@ -100,6 +116,7 @@ void recordSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   for (int signal : {SIGHUP, SIGTERM, SIGINT}) handle(signal, recordStop, true);
   handle(SIGWINCH, recordResize, false);
   handle(SIGPIPE, ignoreBrokenPipe, false);
@@ -151,6 +168,14 @@ void TerminalMode::enter() { applyProgramMode(); }
 void TerminalMode::leave() { restoreStartMode(); }
 
 int stopSignal() { return stopSignalSeen; }
+
+int signalWakeFd() { return wakePipe[0]; }
+
+void drainSignalWakes() {
+  char bytes[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 bool takeResize() {
   if (resizeSeen == 0) return false;

@@ -34,5 +34,9 @@ class TerminalMode {
 int stopSignal();
 // True once after every resize of the terminal.
 bool takeResize();
+// Readable once a signal has been recorded since the last drain (-1 when there is no such pipe):
+// a wait on input that also waits on it cannot miss a signal that came just before it began.
+int signalWakeFd();
+void drainSignalWakes();
 
 }  // namespace console::host

@@ -41,7 +41,8 @@ KeyInput MemoryTerminal::readKeys(std::chrono::milliseconds wait) {
   waiting_.clear();
   takeDue(input.keys);
   if (input.keys.empty()) {
-    clock_ += wait;
+    // The wait ends when the next timed key arrives, or after all of it.
+    clock_ = timed_.empty() ? clock_ + wait : std::min(clock_ + wait, std::max(clock_, timed_.front().when));
     takeDue(input.keys);
   }
   input.ended = waiting_.empty() && timed_.empty() && !keepOpen_;

@@ -20,6 +20,7 @@ using std::chrono::milliseconds;
 std::atomic<bool> breakPressed{false};
 std::atomic<int> stopRequest{0};
 HANDLE finished = nullptr;  // set once the program has ended, so that a closing console waits for it
+HANDLE eventSeen = nullptr;  // set by every console event, so that a wait for keys ends at once
 
 // The console's window closing, or the session ending, stops the program like a hang-up; Ctrl-C
 // sent from outside (the keyboard's Ctrl-C is a key while the program reads the console) like an
@@ -30,6 +31,7 @@ constexpr int interrupt = 2;
 constexpr DWORD closingWait = 3000;
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (eventSeen != nullptr) SetEvent(eventSeen);
   switch (event) {
     case CTRL_C_EVENT: stopRequest = interrupt; return TRUE;
     case CTRL_BREAK_EVENT: breakPressed = true; return TRUE;
@@ -45,6 +47,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 void watchConsoleEvents() {
   if (finished == nullptr) finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (eventSeen == nullptr) eventSeen = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
@@ -128,8 +131,13 @@ KeyInput ConsoleKeys::read(milliseconds wait) {
     if (!input.keys.empty() || input.keyWentDown) return input;
     const DWORD left = millisecondsUntil(deadline);
     if (left == 0) return input;
-    // Idle waiting costs nothing: the handle is signalled as soon as an event arrives.
-    WaitForSingleObject(input_, left);
+    // Idle waiting costs nothing: a handle is signalled as soon as a key or a console event arrives.
+    if (eventSeen == nullptr) {
+      WaitForSingleObject(input_, left);
+    } else {
+      const HANDLE handles[2] = {input_, eventSeen};
+      if (WaitForMultipleObjects(2, handles, FALSE, left) == WAIT_OBJECT_0 + 1) return input;
+    }
   }
 }
 
@@ -172,7 +180,7 @@ KeyInput StreamKeys::read(milliseconds wait) {
       continue;
     }
     const DWORD left = millisecondsUntil(deadline);
-    if (left == 0) break;
+    if (left == 0 || stopRequest != 0) break;
     Sleep(std::min<DWORD>(left, static_cast<DWORD>(pipeLookWait.count())));
   }
   input.ended = ended_ && input.keys.empty();

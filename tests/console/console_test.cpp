@@ -40,7 +40,16 @@ TEST_F(ConsoleTest, PollTakesKeysOldestFirstAndNeverWaitsForOne) {
   EXPECT_EQ(terminal.clock(), 0ms);
   EXPECT_EQ(console.pollKey(), "");
   EXPECT_GT(terminal.clock(), 0ms) << "an idle poll sleeps on the input instead of spinning";
-  EXPECT_LE(terminal.clock(), 20ms);
+}
+
+TEST_F(ConsoleTest, IdlePollSleepsUntilAKeyUnlessTheScreenChangesSooner) {
+  terminal.keepInputOpen(true);
+  terminal.typeAt(5000ms, enter);
+  console.wakeWithin(300ms);
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(terminal.clock(), 300ms) << "the poll wakes for the change it was told of";
+  EXPECT_EQ(console.pollKey(), enter) << "without a change to come it sleeps until the key";
+  EXPECT_EQ(terminal.clock(), 5000ms);
 }
 
 TEST_F(ConsoleTest, IdlePollPresentsTheScreenFirst) {
@@ -189,7 +198,7 @@ TEST(MemoryTerminal, TimedKeysArriveInOrderWhenTheirTimeComes) {
   KeyInput last = terminal.readKeys(100ms);
   EXPECT_EQ(last.keys, (std::vector<Text>{"b", "c"}));
   EXPECT_TRUE(last.ended);
-  EXPECT_EQ(terminal.clock(), 110ms);
+  EXPECT_EQ(terminal.clock(), 30ms) << "a wait ends as its key arrives";
 }
 
 TEST(MemoryTerminal, ScreenTextTrimsBlankRowsAndEndsAndShowsGlyphs) {

@@ -3,6 +3,7 @@
 #include "console/posix/key_reader.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -119,6 +120,20 @@ TEST(KeyReaderScript, ScriptWithoutBytesEndsAtOnce) {
   keyboard.closeWriter();
   KeyReader reader(keyboard.fd(), false);
   EXPECT_TRUE(readSome(reader).ended);
+}
+
+TEST(KeyReaderSignals, ASignalEndsAWaitWithoutLimitEvenWhenItCameJustBeforeTheWait) {
+  Keyboard keyboard;
+  console::host::TerminalMode mode(false, false);  // records the signals
+  KeyReader reader(keyboard.fd(), true);
+  for (int round = 0; round < 2; ++round) {
+    raise(SIGWINCH);  // already recorded when the wait begins
+    const auto start = std::chrono::steady_clock::now();
+    const console::KeyInput input = reader.read(console::waitWithoutLimit);
+    EXPECT_TRUE(input.keys.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, console::waitWithoutLimit) << round;
+    EXPECT_TRUE(console::host::takeResize());
+  }
 }
 
 // --- What the environment says about the terminal ---------------------------------------------

@@ -2,6 +2,8 @@
 // on the PC, and leaves nothing in the key queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "console/testing/memory_terminal.h"
 
@@ -15,6 +17,8 @@ class ModifierTerminal : public console::MemoryTerminal {
   explicit ModifierTerminal(std::chrono::milliseconds when) : when_(when) { keepInputOpen(true); }
 
   console::KeyInput readKeys(std::chrono::milliseconds wait) override {
+    // The modifier is input too: a wait ends when it goes down.
+    if (!pressed_) wait = std::min(wait, std::max(when_ - clock(), std::chrono::milliseconds(0)));
     console::KeyInput input = MemoryTerminal::readKeys(wait);
     if (!pressed_ && clock() >= when_) {
       pressed_ = true;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using console::ChildStart;
 using testing_support::raisedError;
 
@@ -73,6 +74,17 @@ TEST_F(SystemTest, TimeOfDayRoundsToTheNearestSecond) {
     EXPECT_EQ(system.timeOfDayText(), c.text);
   }
   EXPECT_EQ(system.dateText(), "03-07-2026");
+}
+
+TEST_F(SystemTest, TimeOfDayTextChangesAsTheHundredthsReachFifty) {
+  struct Case {
+    int hundredths;
+    std::chrono::milliseconds left;
+  };
+  for (auto [hundredths, left] : {Case{0, 500ms}, Case{49, 10ms}, Case{50, 1000ms}, Case{99, 510ms}}) {
+    platform.time = {2026, 3, 7, 23, 59, 59, hundredths};
+    EXPECT_EQ(system.timeOfDayTextChangesIn(), left) << hundredths;
+  }
 }
 
 TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {

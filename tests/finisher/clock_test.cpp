@@ -23,7 +23,7 @@ struct ClockRun {
     platform.time.minute = minute;
     platform.time.second = second;
     exitCode = console::runProgram("PENNET", terminal, platform,
-                                   [&](console::Services& services) { finisher::showClock(services, line5); });
+                                   [&](console::Services& services) { finisher::showClock(services, finisher::clockColoursOf(line5)); });
   }
 
   std::string clockText() const {

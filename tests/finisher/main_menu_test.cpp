@@ -18,6 +18,24 @@ class MainMenu : public PennetRun {
   static constexpr const char* stamp = "*Pennet 2.0 * \n";
 };
 
+TEST_F(MainMenu, WaitingWakesOnlyForTheClocksSecondsOrAKey) {
+  struct Case {
+    const char* clockLine;
+    int fewestPresents, mostPresents;
+  };
+  // A key comes after three seconds; the fixed clock of the test stands at a whole second, so a
+  // clock that is shown changes (rounded) every half second from the waiting menu's view.
+  for (auto [clockLine, fewest, most] : {Case{";", 1, 1}, Case{"CLOCK=14,1", 6, 7}}) {
+    configure(std::string(";\n;\n;\n;\n") + clockLine + "\n");
+    terminal.presented.clear();
+    terminal.typeAt(terminal.clock() + std::chrono::milliseconds(3000), "0");
+    EXPECT_EQ(runPennet(), 0) << clockLine;
+    const int menuPresents = static_cast<int>(terminal.presented.size());
+    EXPECT_GE(menuPresents, fewest) << clockLine;
+    EXPECT_LE(menuPresents, most) << clockLine;
+  }
+}
+
 TEST_F(MainMenu, ScreenCellForCell) {
   EXPECT_EQ(runPennet(), 255);  // no key ever comes: input past its end
   const auto& screen = finalScreen();
