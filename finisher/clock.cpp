@@ -19,10 +19,13 @@ constexpr int highestForeground = 31;
 constexpr int highestBackground = 15;
 
 // A colour number, taken to the nearest whole number (halfway to even), or the fallback when it
-// lies outside 0 to highest.
-int colourOrFallback(double number, int highest, int fallback) {
+// lies outside 0 to highest; then the whole number is kept as the one that is not a colour.
+int colourOrFallback(double number, int highest, int fallback, std::optional<double>& notAColour) {
   const double whole = console::roundHalfEven(number);
-  if (!(whole >= 0 && whole <= highest)) return fallback;
+  if (!(whole >= 0 && whole <= highest)) {
+    notAColour = whole;
+    return fallback;
+  }
   return static_cast<int>(whole);
 }
 
@@ -34,9 +37,12 @@ ClockColours clockColoursOf(const Text& configurationLine5) {
   const long comma = console::findText(configurationLine5, ",");
   const Text foregroundText = console::middlePart(configurationLine5, foregroundStart, comma);
   const Text backgroundText = console::middlePart(configurationLine5, comma + 1);
-  const int foreground = colourOrFallback(console::textToNumber(foregroundText), highestForeground, fallbackForeground);
-  const int background = colourOrFallback(console::textToNumber(backgroundText), highestBackground, fallbackBackground);
-  return {foreground, background};
+  ClockColours colours;
+  colours.foreground = colourOrFallback(console::textToNumber(foregroundText), highestForeground, fallbackForeground,
+                                        colours.foregroundNotAColour);
+  colours.background = colourOrFallback(console::textToNumber(backgroundText), highestBackground, fallbackBackground,
+                                        colours.backgroundNotAColour);
+  return colours;
 }
 
 void showClock(Services& services, ClockColours colours) {

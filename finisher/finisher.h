@@ -49,11 +49,20 @@ void viewListFile(Services& services, const Text& fileName);
 struct ClockColours {
   int foreground = 15;
   int background = 0;
+  // The number line 5 names, taken to a whole number, when it is no colour and the colour above
+  // is the fallback.
+  std::optional<double> foregroundNotAColour, backgroundNotAColour;
 };
 // The clock's colours as configuration line 5 names them.
 ClockColours clockColoursOf(const Text& configurationLine5);
 // The clock at row 3, column 59.
 void showClock(Services& services, ClockColours colours);
+
+// The stamp line's tag, date field, time field and text field as configuration lines 2 to 4 make
+// them; joined, they are cut to the first stampLineLimit characters.
+std::array<Text, 4> stampLineParts(const std::array<Text, 5>& configurationLines, const Text& dateText,
+                                   const Text& timeOfDay);
+inline constexpr long stampLineLimit = 75;
 
 // The 12-hour form of an hh:mm:ss time of day: "hh:mm AM", or "hh:mm:ss AM" with seconds.
 Text twelveHourTime(const Text& timeOfDay, bool withSeconds);

@@ -9,7 +9,6 @@ namespace finisher {
 namespace {
 
 const Text tagText = Text("*Pennet 2.0 ") + "* ";
-constexpr long stampLineLimit = 75;
 constexpr long skippedCharacters = 5;
 
 // A field in use: the words after the first five characters of its line, then its value. A line
@@ -28,11 +27,18 @@ Text twelveHourTime(const Text& timeOfDay, bool withSeconds) {
   return console::twoDigits(shownHour) + console::middlePart(timeOfDay, 3, withSeconds ? 6 : 3) + suffix;
 }
 
+std::array<Text, 4> stampLineParts(const std::array<Text, 5>& configurationLines, const Text& dateText,
+                                   const Text& timeOfDay) {
+  const Text timeText = twelveHourTime(timeOfDay, false);
+  return {tagText, field(configurationLines[1], dateText), field(configurationLines[2], timeText),
+          field(configurationLines[3], "")};
+}
+
 void writeStampLine(Services& services, const RunWideValues& values) {
-  const Text timeText = twelveHourTime(services.system.timeOfDayText(), false);
-  const auto& lines = values.configurationLines;
-  const Text stampLine = tagText + field(lines[1], services.system.dateText()) + field(lines[2], timeText) +
-                         field(lines[3], "");
+  Text stampLine;
+  for (const Text& part : stampLineParts(values.configurationLines, services.system.dateText(), services.system.timeOfDayText())) {
+    stampLine += part;
+  }
   services.files.writeLine(messageFileNumber, console::leftPart(stampLine, stampLineLimit));
   services.files.closeAllFiles();
 }

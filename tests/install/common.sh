@@ -15,8 +15,10 @@ fail() {
 # The files a user gets, relative to the installation prefix.
 installed_files="bin/pennet
 bin/penrun
+bin/pennet-check
 share/man/man1/pennet.1.gz
 share/man/man1/penrun.1.gz
+share/man/man1/pennet-check.1.gz
 share/pennet/examples/PENNET.CFG
 share/pennet/examples/PENNET.001
 share/pennet/examples/pennet.lst

@@ -1,6 +1,7 @@
 #!/bin/sh
 # cmake --install into a temporary DESTDIR puts every file in its place, and the installed
-# programs work there: pennet on the installed example set-up, penrun with a bat.loc.
+# programs work there: pennet on the installed example set-up, penrun with a bat.loc, pennet-check
+# on the examples.
 . "$(dirname "$0")/common.sh"
 
 root=$work/root
@@ -9,7 +10,7 @@ prefix=$root/usr
 for file in $installed_files; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-for program in bin/pennet bin/penrun share/pennet/examples/pennet-editor; do
+for program in bin/pennet bin/penrun bin/pennet-check share/pennet/examples/pennet-editor; do
   [ -x "$prefix/$program" ] || fail "not executable: $program"
 done
 
@@ -19,4 +20,10 @@ mkdir "$work/launch"
 printf '%s\n' "printf '%s\\n' > args.out" >"$work/launch/bat.loc"
 (cd "$work/launch" && "$prefix/bin/penrun" "My Reply.txt" </dev/null >/dev/null) || fail "penrun ended with status $?"
 [ "$(cat "$work/launch/args.out")" = "My Reply.txt" ] || fail "penrun passed on '$(cat "$work/launch/args.out")'"
+# The installed checker finds nothing wrong in the installed examples (their spell checker stubbed).
+mkdir "$work/stub"
+printf '#!/bin/sh\n' >"$work/stub/aspell"
+chmod +x "$work/stub/aspell"
+PENNET_HOME=$prefix/share/pennet/examples PATH=$work/stub:$PATH "$prefix/bin/pennet-check" >/dev/null ||
+  fail "pennet-check found something wrong in the installed examples (status $?)"
 echo "installed and ran from $prefix"

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Both manual pages render without a warning, carry the project's version in their footer and
+# The manual pages render without a warning, carry the project's version in their footer and
 # have the sections a reader looks for.
 . "$(dirname "$0")/common.sh"
 
-for page in pennet penrun; do
+for page in pennet penrun pennet-check; do
   file=$source/docs/$page.1
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page.1: $warnings"
@@ -17,4 +17,4 @@ for page in pennet penrun; do
   long=$(printf '%s\n' "$rendered" | awk 'length > 80')
   [ -z "$long" ] || fail "$page.1: lines wider than 80 columns: $long"
 done
-echo "both manual pages render cleanly"
+echo "the manual pages render cleanly"

@@ -1,0 +1,345 @@
+#include "checker/checker.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "console/charset.h"
+#include "console/dos_path.h"
+#include "finisher/finisher.h"
+
+namespace checker {
+
+namespace {
+
+namespace fs = std::filesystem;
+using console::Text;
+
+constexpr std::size_t widestLine = 79;
+constexpr std::size_t tabWidth = 8;
+constexpr std::size_t netiquetteLines = 4;
+constexpr char ctrlZ = 26;
+constexpr unsigned char qwkLineEnd = 0xe3;
+const std::string signatureKeys = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// What the check found, in the order it is written.
+class Report {
+ public:
+  explicit Report(std::ostream& out) : out_(out) {}
+  void fault(const std::string& where, const std::string& what) {
+    out_ << where << ": " << what << '\n';
+    faults_ = true;
+  }
+  void note(const std::string& where, const std::string& what) { out_ << where << ": note: " << what << '\n'; }
+  bool faults() const { return faults_; }
+
+ private:
+  std::ostream& out_;
+  bool faults_ = false;
+};
+
+std::string hexByte(unsigned char byte) {
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
+}
+
+std::string at(const std::string& file, std::size_t line) { return file + ":" + std::to_string(line); }
+
+// The directory's entry for a name as PENNET finds it: the exact name first, else the first entry
+// in byte order that matches without regard to case; directories never match.
+std::optional<std::string> findEntry(const std::vector<std::string>& entries, const std::string& name) {
+  if (std::find(entries.begin(), entries.end(), name) != entries.end()) return name;
+  for (const std::string& entry : entries) {
+    if (console::equalIgnoringCase(entry, name)) return entry;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> fileEntries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::error_code ignored;
+    if (!entry.is_directory(ignored)) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> readWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// A text file as PENNET reads it: lines end at CR LF, a lone CR or a lone LF, and the text ends at
+// the first Ctrl-Z. The lines keep their zero bytes here (PENNET drops them) so they can be named.
+struct TextFile {
+  std::vector<std::string> lines;
+  bool textBehindCtrlZ = false;  // bytes other than Ctrl-Z and zero follow the first Ctrl-Z
+};
+
+TextFile splitLines(std::string_view bytes) {
+  TextFile file;
+  const std::size_t end = std::min(bytes.find(ctrlZ), bytes.size());
+  if (end < bytes.size()) file.textBehindCtrlZ = bytes.substr(end).find_first_not_of(std::string_view("\x1a\0", 2)) != std::string_view::npos;
+  for (std::size_t start = 0; start < end;) {
+    const std::size_t stop = std::min(bytes.find_first_of("\r\n", start), end);
+    file.lines.emplace_back(bytes.substr(start, stop - start));
+    start = stop + 1;
+    if (stop + 1 < end && bytes[stop] == '\r' && bytes[stop + 1] == '\n') ++start;
+  }
+  return file;
+}
+
+std::string withoutZeros(std::string line) {
+  line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+  return line;
+}
+
+// The first byte of a line that is neither ASCII nor part of a UTF-8 character, and whether the
+// line holds a UTF-8 character of more than one byte.
+struct Utf8View {
+  std::optional<std::size_t> strayByte;
+  bool multiByte = false;
+};
+
+Utf8View viewAsUtf8(std::string_view line) {
+  Utf8View view;
+  for (std::size_t i = 0; i < line.size();) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const auto character = console::utf8Character(line.substr(i));
+    if (!character || character->first == 0) {
+      if (!view.strayByte) view.strayByte = i;
+      ++i;
+      continue;
+    }
+    view.multiByte = true;
+    i += character->first;
+  }
+  return view;
+}
+
+// The columns a mail reader gives a line: one per character (per byte unless the file is UTF-8),
+// a tab to the next multiple of eight.
+std::size_t columnsOf(std::string_view line, bool utf8) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto character = utf8 ? console::utf8Character(line.substr(i)) : std::nullopt;
+    const std::size_t length = character && character->first > 0 ? character->first : 1;
+    columns = line[i] == '\t' ? (columns / tabWidth + 1) * tabWidth : columns + 1;
+    i += length;
+  }
+  return columns;
+}
+
+// The signature's own lines: those after its sig-dash line when it has one, without the blank
+// lines before and after them.
+std::size_t signatureLineCount(const std::vector<std::string>& lines) {
+  auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l == "-- " || l == "--"; });
+  first = first == lines.end() ? lines.begin() : std::next(first);
+  auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == std::string::npos; };
+  auto last = lines.end();
+  while (first != last && blank(*first)) ++first;
+  while (last != first && blank(*std::prev(last))) --last;
+  return static_cast<std::size_t>(last - first);
+}
+
+void checkSignatureLine(Report& report, const std::string& where, const std::string& line, bool fileHasUtf8,
+                        std::optional<console::Charset> convertTo) {
+  const std::string kept = withoutZeros(line);
+  const Utf8View view = viewAsUtf8(kept);
+  const std::string written = convertTo ? console::convertUtf8(kept, *convertTo) : kept;
+  const bool utf8Written = fileHasUtf8 && (!convertTo || *convertTo == console::Charset::utf8);
+  if (line == "--") report.fault(where, "a bare \"--\": the signature dash is \"-- \", with a blank (editors strip trailing blanks)");
+  const auto control = std::find_if(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 32 && c != '\t') || byte == 127;
+  });
+  if (control != line.end()) {
+    const auto byte = static_cast<unsigned char>(*control);
+    report.fault(where, "control byte " + hexByte(byte) + (byte == 0 ? ", which PENNET drops" : " in the text"));
+  }
+  if (fileHasUtf8 && view.strayByte) {
+    report.fault(where, "byte " + hexByte(static_cast<unsigned char>(kept[*view.strayByte])) +
+                            " is neither ASCII nor UTF-8, beside UTF-8 text in this file");
+  }
+  if (const std::size_t columns = columnsOf(written, utf8Written); columns > widestLine) {
+    report.fault(where, std::to_string(columns) + " columns: mail readers re-wrap lines over " + std::to_string(widestLine));
+  }
+  if (written.find(static_cast<char>(qwkLineEnd)) != std::string::npos) {
+    report.fault(where, "byte 0xE3 (\xcf\x80 in code page 437) ends the line in a QWK packet");
+  }
+}
+
+void checkSignature(Report& report, const std::string& name, const std::string& bytes,
+                    std::optional<console::Charset> replyCharset) {
+  const TextFile file = splitLines(bytes);
+  const std::string text = bytes.substr(0, std::min(bytes.find(ctrlZ), bytes.size()));
+  const bool fileHasUtf8 = viewAsUtf8(withoutZeros(text)).multiByte;
+  // PENNET converts only a file that is wholly UTF-8.
+  const bool converted = replyCharset && console::isUtf8Text(withoutZeros(text));
+  for (std::size_t n = 0; n < file.lines.size(); ++n) {
+    checkSignatureLine(report, at(name, n + 1), file.lines[n], fileHasUtf8, converted ? replyCharset : std::nullopt);
+  }
+  if (file.textBehindCtrlZ) {
+    report.fault(at(name, file.lines.size() + 1), "a Ctrl-Z ends the text here: what follows it is never copied");
+  }
+  if (const std::size_t count = signatureLineCount(file.lines); count > netiquetteLines) {
+    report.note(name, std::to_string(count) + " signature lines; the old netiquette limit is " + std::to_string(netiquetteLines));
+  }
+}
+
+// "4 to 9, B, D to Z": runs of keys in menu order.
+std::string keyRuns(const std::string& keys) {
+  std::string runs;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i;
+    while (j + 1 < keys.size() && signatureKeys.find(keys[j + 1]) == signatureKeys.find(keys[j]) + 1) ++j;
+    if (!runs.empty()) runs += ", ";
+    runs += keys[i];
+    if (j > i) runs += std::string(j == i + 1 ? ", " : " to ") + keys[j];
+    i = j + 1;
+  }
+  return runs;
+}
+
+void checkSignatures(Report& report, const fs::path& directory, const std::vector<std::string>& entries,
+                     std::optional<console::Charset> replyCharset) {
+  std::string withoutFile;
+  for (char key : signatureKeys) {
+    const std::string name = std::string("PENNET.00") + key;
+    const auto found = findEntry(entries, name);
+    if (!found) {
+      withoutFile += key;
+      continue;
+    }
+    const auto bytes = readWhole(directory / *found);
+    if (!bytes) {
+      report.fault(*found, "cannot be read: PENNET ends with an error when this signature is chosen");
+      continue;
+    }
+    checkSignature(report, *found, *bytes, replyCharset);
+  }
+  if (withoutFile.empty()) return;
+  if (withoutFile.front() == '1') {
+    report.fault("PENNET.001", "missing: ENTER and the keys " + keyRuns(withoutFile) +
+                                   " show \"Where the heck is:\" and leave the reply unsigned");
+  } else {
+    report.note("PENNET.001", "the keys " + keyRuns(withoutFile) + " have no signature file of their own and sign with PENNET.001");
+  }
+}
+
+bool isExecutableFile(const fs::path& file) {
+  std::error_code ignored;
+  return fs::is_regular_file(file, ignored) && access(file.c_str(), X_OK) == 0;
+}
+
+bool foundOnPath(const std::string& program, const std::string& path) {
+  if (program.find('/') != std::string::npos) return isExecutableFile(program);
+  std::istringstream directories(path);
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    if (isExecutableFile(fs::path(directory.empty() ? "." : directory) / program)) return true;
+  }
+  return false;
+}
+
+void checkSpellChecker(Report& report, const std::string& where, const std::string& line1, const std::string& path) {
+  const std::size_t start = line1.find_first_not_of(" \t");
+  if (start == std::string::npos) {
+    report.fault(where, "the spell checker is on but has no command: start the line with \";\" to switch it off");
+    return;
+  }
+  const std::string program = line1.substr(start, line1.find_first_of(" \t", start) - start);
+  if (!foundOnPath(program, path)) report.fault(where, "the spell checker \"" + program + "\" is not found on PATH");
+}
+
+void checkStampLine(Report& report, const std::string& configName, const std::array<Text, 5>& lines, const SetUp& setUp) {
+  const auto parts = finisher::stampLineParts(lines, setUp.date, setUp.timeOfDay);
+  std::size_t length = 0, cutIn = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (length <= finisher::stampLineLimit && length + parts[i].size() > finisher::stampLineLimit) cutIn = i;
+    length += parts[i].size();
+  }
+  if (length <= finisher::stampLineLimit) return;
+  Text written;
+  for (const Text& part : parts) written += part;
+  written.resize(finisher::stampLineLimit);
+  // The tag is part 0; parts 1 to 3 come from lines 2 to 4.
+  report.fault(at(configName, std::max<std::size_t>(cutIn, 1) + 1),
+               "the stamp line is " + std::to_string(length) + " characters and is cut at " +
+                   std::to_string(finisher::stampLineLimit) + ": \"" + written + "\"");
+}
+
+void checkClock(Report& report, const std::string& where, const Text& line5) {
+  const finisher::ClockColours colours = finisher::clockColoursOf(line5);
+  auto number = [](double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+  };
+  if (colours.foregroundNotAColour) {
+    report.fault(where, "clock foreground " + number(*colours.foregroundNotAColour) +
+                            " is not a colour (0 to 31): the clock is drawn in " + std::to_string(colours.foreground));
+  }
+  if (colours.backgroundNotAColour) {
+    report.fault(where, "clock background " + number(*colours.backgroundNotAColour) +
+                            " is not a colour (0 to 15): the clock is drawn on " + std::to_string(colours.background));
+  }
+  if (colours.foreground % 16 == colours.background) {
+    report.fault(where, "the clock is drawn " + std::to_string(colours.foreground) + " on " +
+                            std::to_string(colours.background) + " and cannot be seen");
+  }
+}
+
+bool switchedOff(const Text& line) { return !line.empty() && line[0] == ';'; }
+
+}  // namespace
+
+int check(const SetUp& setUp, std::ostream& out, std::ostream& err) {
+  const fs::path directory(setUp.directory);
+  std::vector<std::string> entries;
+  try {
+    entries = fileEntries(directory);
+  } catch (const fs::filesystem_error&) {
+    err << "pennet-check: cannot read the directory " << setUp.directory << '\n';
+    return cannotRead;
+  }
+  const auto configName = findEntry(entries, "PENNET.CFG");
+  const auto configBytes = configName ? readWhole(directory / *configName) : std::nullopt;
+  if (!configBytes) {
+    err << "pennet-check: " << (configName ? "cannot read " + *configName + " in " : "no PENNET.CFG in ") << setUp.directory << '\n';
+    return cannotRead;
+  }
+
+  Report report(out);
+  std::array<Text, 5> lines;
+  const TextFile config = splitLines(*configBytes);
+  for (std::size_t n = 0; n < lines.size() && n < config.lines.size(); ++n) lines[n] = withoutZeros(config.lines[n]);
+  if (!switchedOff(lines[0])) checkSpellChecker(report, at(*configName, 1), lines[0], setUp.path);
+  checkStampLine(report, *configName, lines, setUp);
+  if (!switchedOff(lines[4])) checkClock(report, at(*configName, 5), lines[4]);
+
+  std::optional<console::Charset> replyCharset;
+  if (setUp.replyCharset && !setUp.replyCharset->empty()) {
+    replyCharset = console::charsetNamed(*setUp.replyCharset);
+    if (!replyCharset) {
+      report.fault("PENNET_REPLY_CHARSET", "\"" + *setUp.replyCharset +
+                                               "\" is not cp437, latin1 or utf-8: signatures are copied byte for byte");
+    }
+  }
+  checkSignatures(report, directory, entries, replyCharset);
+  return report.faults() ? somethingWrong : nothingWrong;
+}
+
+}  // namespace checker

@@ -1,0 +1,109 @@
+// pennet-check run as a user runs it, through pipes: its exact report on a fixture set-up with one
+// fault in each file, nothing wrong in the bundled examples, and the set-ups it cannot read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ProgramOptions;
+using testing_support::ProgramResult;
+using testing_support::TempDir;
+
+const std::string fixtureDir = CHECKER_FIXTURE_DIR "/fixture";
+
+ProgramResult runCheck(const std::string& home, testing_support::Environment environment = {},
+                       std::vector<std::string> arguments = {}) {
+  ProgramOptions options;
+  options.argv = {PENNET_CHECK_BINARY};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  environment["PENNET_HOME"] = home;
+  if (!environment.contains("PATH")) environment["PATH"] = "/usr/bin:/bin";
+  options.environment = environment;
+  return runProgram(options);
+}
+
+// `expected` with `line` put in front of the first line that begins with `before`.
+std::string withLineBefore(const std::string& expected, const std::string& before, const std::string& line) {
+  const std::size_t at = expected.find("\n" + before);
+  return expected.substr(0, at + 1) + line + "\n" + expected.substr(at + 1);
+}
+
+struct FixtureCase {
+  const char* name;
+  const char* replyCharset;  // nullptr: unset
+  std::string expected;
+};
+
+TEST(PennetCheck, ReportsEachFaultOfTheFixtureExactly) {
+  const std::string base = testing_support::readFileBytes(CHECKER_FIXTURE_DIR "/fixture.expected");
+  const FixtureCase cases[] = {
+      {"reply charset unset", nullptr, base},
+      // The UTF-8 pi of PENNET.009 becomes byte 0xE3 once the reply is written in code page 437.
+      {"reply in code page 437", "cp437",
+       withLineBefore(base, "PENNET.001: note", "PENNET.009:2: byte 0xE3 (\xcf\x80 in code page 437) ends the line in a QWK packet")},
+      {"reply in Latin-1", "latin1", base},
+      {"unknown reply charset", "ebcdic",
+       withLineBefore(base, "PENNET.002", "PENNET_REPLY_CHARSET: \"ebcdic\" is not cp437, latin1 or utf-8: signatures are copied byte for byte")},
+  };
+  for (const auto& c : cases) {
+    testing_support::Environment environment;
+    if (c.replyCharset) environment["PENNET_REPLY_CHARSET"] = c.replyCharset;
+    const ProgramResult result = runCheck(fixtureDir, environment);
+    EXPECT_EQ(result.status, 1) << c.name << result.errors;
+    EXPECT_EQ(result.output, c.expected) << c.name;
+    EXPECT_EQ(result.errors, "") << c.name;
+  }
+}
+
+TEST(PennetCheck, FindsNothingWrongInTheBundledExamples) {
+  TempDir stub;
+  stub.write("aspell", "#!/bin/sh\n");
+  std::filesystem::permissions(stub.file("aspell"), std::filesystem::perms::owner_all);
+  for (const char* charset : {"", "cp437", "latin1", "utf-8"}) {
+    const ProgramResult result = runCheck(EXAMPLES_DIR, {{"PATH", stub.path().string() + ":/usr/bin:/bin"}, {"PENNET_REPLY_CHARSET", charset}});
+    EXPECT_EQ(result.status, 0) << charset;
+    EXPECT_EQ(result.output,
+              "PENNET.001: note: the keys 4 to 9, B to Z have no signature file of their own and sign with PENNET.001\n")
+        << charset;
+  }
+}
+
+TEST(PennetCheck, MissingFallbackSignatureIsAFault) {
+  TempDir home;
+  home.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  home.write("pennet.002", "-- \nBob\n");
+  const ProgramResult result = runCheck(home.path().string());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output,
+            "PENNET.001: missing: ENTER and the keys 1, 3 to Z show \"Where the heck is:\" and leave the reply unsigned\n");
+}
+
+TEST(PennetCheck, SetUpThatCannotBeReadEndsWithStatusTwo) {
+  TempDir empty;
+  ProgramResult result = runCheck(empty.path().string());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "pennet-check: no PENNET.CFG in " + empty.path().string() + "\n");
+
+  result = runCheck((empty.path() / "gone").string());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.errors.find("cannot read the directory"), std::string::npos) << result.errors;
+
+  result = runCheck(fixtureDir, {}, {"extra"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_NE(result.errors.find("Usage: pennet-check"), std::string::npos);
+}
+
+TEST(PennetCheck, HelpShowsTheUsage) {
+  const ProgramResult result = runCheck(fixtureDir, {}, {"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output.rfind("Usage: pennet-check", 0), 0u) << result.output;
+}
+
+}  // namespace
