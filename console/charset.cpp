@@ -13,13 +13,6 @@ constexpr char32_t byteOrderMark = 0xfeff;
 constexpr char32_t firstLatin1Printable = 0xa0;
 constexpr char32_t lastLatin1 = 0xff;
 
-// The character a code page 437 glyph (one UTF-8 character) stands for.
-char32_t glyphCharacter(std::uint8_t code) {
-  const std::string_view glyph = glyphUtf8(code);
-  if (glyph.size() == 1) return static_cast<unsigned char>(glyph[0]);
-  return utf8Character(glyph)->second;
-}
-
 // Characters and their codes, sorted by character: codes 128-255, and the pictures of 1-31 and 127.
 struct CodeTables {
   std::array<std::pair<char32_t, std::uint8_t>, 128> high{};
@@ -87,6 +80,12 @@ std::optional<std::pair<std::size_t, char32_t>> utf8Character(std::string_view b
 }
 
 std::uint8_t cp437HighCodeOf(char32_t character) { return lookUp(codeTables().high, character); }
+
+char32_t glyphCharacter(std::uint8_t code) {
+  const std::string_view glyph = glyphUtf8(code);
+  if (glyph.size() == 1) return static_cast<unsigned char>(glyph[0]);
+  return utf8Character(glyph)->second;
+}
 
 void Utf8Scan::take(std::string_view bytes) {
   if (!valid_) return;

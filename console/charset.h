@@ -18,6 +18,8 @@ std::optional<std::pair<std::size_t, char32_t>> utf8Character(std::string_view b
 
 // The code page 437 code from 128 up whose glyph is the character; 0 when it has none.
 std::uint8_t cp437HighCodeOf(char32_t character);
+// The character a code page 437 glyph stands for (the pictures of 1-31 and 127, 0 as a blank).
+char32_t glyphCharacter(std::uint8_t code);
 
 // Whether a text, fed in pieces (line by line, a line in as many runs as it comes), is valid UTF-8
 // that holds at least one character of more than one byte. A character cut by a line end is not

@@ -1,5 +1,6 @@
 // Turns the bytes a terminal sends (xterm, VT220, rxvt, the Linux console, tmux/screen) into PC key
-// texts: one character, or character 0 followed by the scan code.
+// texts: one character, or character 0 followed by the scan code. The bytes are cut into tokens
+// first (console/key_tokens.h); here each token becomes its key.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/key_tokens.h"
 #include "console/text.h"
 
 namespace console {
@@ -32,16 +34,15 @@ class KeyDecoder {
 
  private:
   std::vector<Text> decode(bool flushing);
-  std::size_t skipSequence(std::string_view bytes);
+  void take(const KeyToken& token, std::vector<Text>& keys);
+  void takeEscaped(const KeyToken& token, std::vector<Text>& keys);
 
   Text pending_;
   bool expectingReport_ = false;
   bool escapeAsAlt_ = true;
   std::optional<std::pair<int, int>> report_;
   bool pasting_ = false;   // inside a bracketed paste: bytes are plain keys until its end marker
-  // Inside an overlong sequence its bytes are dropped up to its final byte; the part it is in.
-  enum class Skip { none, csiParameters, csiIntermediates, ss3Parameters };
-  Skip skipping_ = Skip::none;
+  OverlongSequence overlong_;  // its bytes are dropped up to its final byte
 };
 
 }  // namespace console

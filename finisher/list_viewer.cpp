@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "console/run_time_error.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
@@ -33,10 +34,6 @@ constexpr int maxColumnOffset = 32767;
 // printCentred takes at most this many characters.
 constexpr std::size_t longestBarText = 78;
 
-constexpr char escKey = 27;
-constexpr unsigned char upScan = 72, downScan = 80, rightScan = 77, leftScan = 75;
-constexpr unsigned char pageUpScan = 73, pageDownScan = 81, homeScan = 71, endScan = 79;
-
 Text commandText() {
   return "[Commands:]            " + character(24) + character(25) +
          "         [ESC] EXITS        PGE UP/DWN  [Home] [End] ";
@@ -52,41 +49,43 @@ struct Position {
 };
 
 After handleKey(const Text& key, Position& at) {
+  using console::PcKey;
+  using console::scanCodeOf;
   if (key.size() == 1) {
-    if (key[0] == escKey) return After::finish;
-    if (key[0] == enterKey) return After::draw;
+    if (key[0] == console::escKey) return After::finish;
+    if (key[0] == console::enterKey) return After::draw;
     return After::wait;
   }
-  if (key.size() != 2 || key[0] != 0) return After::wait;
+  if (!console::isExtendedKey(key)) return After::wait;
   const int lastFullPageTop = at.lineCount - pageRows + 1;
-  switch (static_cast<unsigned char>(key[1])) {
-    case upScan:
+  switch (console::scanCodeIn(key)) {
+    case scanCodeOf(PcKey::up):
       if (at.topLine == 1) return After::wait;
       --at.topLine;
       return After::draw;
-    case downScan:
+    case scanCodeOf(PcKey::down):
       if (at.topLine >= lastFullPageTop) return After::wait;
       ++at.topLine;
       return After::draw;
-    case rightScan:
+    case scanCodeOf(PcKey::right):
       if (at.columnOffset == maxColumnOffset) return After::wait;
       ++at.columnOffset;
       return After::draw;
-    case leftScan:
+    case scanCodeOf(PcKey::left):
       if (at.columnOffset == 1) return After::wait;
       --at.columnOffset;
       return After::draw;
-    case pageUpScan:
+    case scanCodeOf(PcKey::pageUp):
       at.topLine = std::max(1, at.topLine - pageRows);
       return After::draw;
-    case pageDownScan:
+    case scanCodeOf(PcKey::pageDown):
       at.topLine += pageRows;
       if (at.topLine > at.lineCount) at.topLine = std::max(1, lastFullPageTop);
       return After::draw;
-    case homeScan:
+    case scanCodeOf(PcKey::home):
       at.topLine = 1;
       return After::draw;
-    case endScan:
+    case scanCodeOf(PcKey::end):
       at.topLine = std::max(1, lastFullPageTop);
       return lastFullPageTop < 1 ? After::wait : After::draw;
     default:

@@ -1,6 +1,7 @@
 // The main menu: the framed screen and the key loop that picks what becomes of the message.
 #include <optional>
 
+#include "console/pc_keys.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
 
@@ -27,25 +28,31 @@ void drawMainScreen(console::Console& console) {
   console.printCentred(12, "[F10] Drop to DOS");
 }
 
+using console::keyText;
+using console::Modifier;
+using console::PcKey;
+
 // The list file of F1, F2 or F3; nothing for any other key.
 std::optional<Text> listFileOf(const Text& key) {
-  if (key.size() != 2 || key[0] != '\0') return std::nullopt;
-  switch (key[1]) {
-    case 59: return Text("pennet.lst");
-    case 60: return Text("pennet2.lst");
-    case 61: return Text("pennet3.lst");
-    default: return std::nullopt;
-  }
+  if (key == keyText(PcKey::f1)) return Text("pennet.lst");
+  if (key == keyText(PcKey::f2)) return Text("pennet2.lst");
+  if (key == keyText(PcKey::f3)) return Text("pennet3.lst");
+  return std::nullopt;
 }
 
-bool isInterpreterKey(const Text& key) { return key == Text{'\0', 68}; }
+// Ctrl+F7 acts as F10: the menu upper-cases every key text, the scan code of an extended key
+// included, and Ctrl+F7's 100 ("d") becomes F10's 68 ("D").
+bool isInterpreterKey(const Text& pressed) {
+  return pressed == keyText(PcKey::f10) || pressed == keyText(PcKey::f7, Modifier::ctrl);
+}
 
-// The signature code of ENTER, 1 to 9 and A to Z; nothing for any other key.
-std::optional<Text> signatureCodeOf(const Text& key) {
+// The signature code of ENTER, 1 to 9 and A to Z (a to z upper-cased); nothing for any other key.
+std::optional<Text> signatureCodeOf(const Text& pressed) {
+  const Text key = console::toCapitals(pressed);
   if (key.size() != 1) return std::nullopt;
-  const char pressed = key[0];
-  if (pressed == enterKey) return Text("001");
-  if ((pressed >= '1' && pressed <= '9') || (pressed >= 'A' && pressed <= 'Z')) return "00" + key;
+  const char capital = key[0];
+  if (capital == console::enterKey) return Text("001");
+  if ((capital >= '1' && capital <= '9') || (capital >= 'A' && capital <= 'Z')) return "00" + key;
   return std::nullopt;
 }
 
@@ -85,7 +92,7 @@ void mainMenu(Services& services, const RunWideValues& values) {
       showClock(services, clockColours);
       services.console.wakeWithin(services.system.timeOfDayTextChangesIn());
     }
-    const Text key = console::toCapitals(services.console.pollKey());
+    const Text key = services.console.pollKey();
     if (key.empty()) continue;
     if (const auto listFile = listFileOf(key)) return showList(services, *listFile);
     if (isInterpreterKey(key)) return dropToInterpreter(services);

@@ -1,4 +1,5 @@
 // The spell-checker offer and the exit sequence that ends every finished run.
+#include "console/pc_keys.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
 
@@ -27,7 +28,7 @@ bool userWantsSpellCheck(console::Console& console) {
   for (;;) {
     const Text key = console::toCapitals(console.pollKey());
     if (key == "Y") return true;
-    if (key == "N" || key == Text(1, enterKey)) return false;
+    if (key == "N" || key == Text(1, console::enterKey)) return false;
   }
 }
 

@@ -14,8 +14,9 @@ namespace console::windows {
 std::wstring wideOf(std::string_view text);
 // The reverse; a character that code page 437 lacks becomes "?".
 Text textOf(std::wstring_view wide);
-// The code page 437 code of one UTF-16 character, or nothing.
-bool codeOf(wchar_t character, std::uint8_t& code);
+
+// The code page 437 code of one UTF-16 character; "?" for one that code page 437 lacks.
+std::uint8_t codeOf(wchar_t character);
 
 // The screen glyph of a code, control codes as their pictures and 0 as a blank.
 wchar_t glyphOf(std::uint8_t code);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "console/pc_keys.h"
 #include "console/testing/memory_terminal.h"
 #include "console/screen_text.h"
 #include "console/run_time_error.h"
@@ -13,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Text up{'\0', 72};
-const Text enter{"\r"};
+const Text up = keyText(PcKey::up);
+const Text enter(1, enterKey);
 
 void expectRunTimeError(const std::function<void()>& operation, int number, Place where) {
   try {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "console/testing/memory_platform.h"
 #include "console/testing/memory_terminal.h"
 #include "console/program.h"
@@ -19,10 +20,12 @@ using namespace std::chrono_literals;
 using console::Screen;
 using console::Text;
 
-Text scan(int code) { return Text{'\0', static_cast<char>(code)}; }
-const Text esc = "\x1b", enter = "\r";
-const Text up = scan(72), down = scan(80), right = scan(77), left = scan(75);
-const Text pageUp = scan(73), pageDown = scan(81), home = scan(71), end = scan(79), f1 = scan(59);
+using console::keyText;
+using console::PcKey;
+const Text esc(1, console::escKey), enter(1, console::enterKey);
+const Text up = keyText(PcKey::up), down = keyText(PcKey::down), right = keyText(PcKey::right), left = keyText(PcKey::left);
+const Text pageUp = keyText(PcKey::pageUp), pageDown = keyText(PcKey::pageDown), home = keyText(PcKey::home);
+const Text end = keyText(PcKey::end), f1 = keyText(PcKey::f1), insert = keyText(PcKey::insert);
 
 constexpr std::uint8_t barAttribute = 0x70;   // 0 on 7
 constexpr std::uint8_t pageAttribute = 0x17;  // 7 on 1
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HundredLinesDownUpHome", 100, {down, down, up, home}, {1, 2, 3, 2, 1}},
         KeyCase{"LeftAtTheFirstColumnDrawsNothing", 100, {left}, {1}},
         KeyCase{"EnterDrawsTheSamePage", 100, {enter}, {1, 1}},
-        KeyCase{"LettersAndFunctionKeysDoNothing", 100, {"a", "Q", f1, scan(82)}, {1}},
+        KeyCase{"LettersAndFunctionKeysDoNothing", 100, {"a", "Q", f1, insert}, {1}},
         KeyCase{"LargestFileEndShowsItsLastLine", 16384, {end, down, pageDown}, {1, 16362, 16362}},
         KeyCase{"EmptyFileStaysAtTheTop", 0, {down, end, up, left, pageDown, home}, {0, 0, 0}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -104,7 +104,7 @@ TEST_F(MainMenu, ZeroDoesNotCreateAMissingReply) {
 }
 
 TEST_F(MainMenu, KeysThatMeanNothingSoundAToneAndChangeNothing) {
-  const std::vector<console::Text> idle = {escape, f4, f9, up, left, "!", ",", " ", "\t", console::Text{'\0', '\0'}};
+  const std::vector<console::Text> idle = {escape, f4, f9, up, left, "!", ",", " ", "\t", console::extendedKey(console::ctrlBreakScanCode)};
   terminal.type(idle);
   terminal.type("0");
   EXPECT_EQ(runPennet(), 0);
@@ -156,7 +156,7 @@ TEST_F(MainMenu, EachListKeyShowsItsOwnFile) {
   const struct {
     console::Text key;
     std::string file;
-  } cases[] = {{f1, "pennet.lst"}, {f2, "pennet2.lst"}, {console::Text{'\0', 61}, "pennet3.lst"}};
+  } cases[] = {{f1, "pennet.lst"}, {f2, "pennet2.lst"}, {f3, "pennet3.lst"}};
   for (const auto& c : cases) dir.write(c.file, c.file + " shown\n");
   for (const auto& c : cases) {
     terminal.presented.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "console/testing/memory_platform.h"
 #include "console/testing/memory_terminal.h"
 #include "console/program.h"
@@ -40,8 +41,13 @@ inline std::uint8_t attributeAt(const console::Screen& screen, int row, int colu
   return screen.cell(row, column).attribute;
 }
 
-inline const console::Text f1{'\0', 59}, f2{'\0', 60}, f4{'\0', 62}, f9{'\0', 67}, f10{'\0', 68};
-inline const console::Text ctrlF7{'\0', 100}, up{'\0', 72}, left{'\0', 75}, enter{"\r"}, escape{"\x1b"};
+using console::keyText;
+using console::PcKey;
+inline const console::Text f1 = keyText(PcKey::f1), f2 = keyText(PcKey::f2), f3 = keyText(PcKey::f3);
+inline const console::Text f4 = keyText(PcKey::f4), f9 = keyText(PcKey::f9), f10 = keyText(PcKey::f10);
+inline const console::Text ctrlF7 = keyText(PcKey::f7, console::Modifier::ctrl);
+inline const console::Text up = keyText(PcKey::up), left = keyText(PcKey::left);
+inline const console::Text enter(1, console::enterKey), escape(1, console::escKey);
 
 // A configuration with every feature switched off: no spell checker, no stamp fields, no clock.
 inline const std::string allOff = ";\n;\n;\n;\n;\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_keys.h"
 #include "console/host.h"
 #include "console/testing/memory_platform.h"
 #include "console/testing/memory_terminal.h"
@@ -129,7 +130,7 @@ TEST_F(WindowsCommands, LauncherRunsTheFirstLineWithItsArgumentsThroughCmd) {
 TEST_F(WindowsCommands, F10RunsTheInterpreterAlone) {
   dir.write("PENNET.CFG", ";\r\n;\r\n;\r\n;\r\n;\r\n");
   platform.args = {"reply.msg"};
-  terminal.type(std::vector<console::Text>{console::Text{'\0', 68}, "0"});
+  terminal.type(std::vector<console::Text>{console::keyText(console::PcKey::f10), "0"});
   EXPECT_EQ(console::runProgram("PENNET", terminal, platform, finisher::run), 0) << terminal.report();
   ASSERT_FALSE(platform.children.empty());
   EXPECT_EQ(platform.children[0], (Argv{"C:\\WINDOWS\\SYSTEM32\\CMD.EXE"}));
