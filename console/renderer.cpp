@@ -50,6 +50,33 @@ std::string sgrOf(std::uint8_t attribute, bool trueColour) {
 
 std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1)); }
 
+bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
+int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
+
+// A blank shows only its background, so blanks of different foregrounds or blinking look alike.
+bool looksAlike(const Cell& a, const Cell& b) {
+  if (isBlank(a) && isBlank(b)) return backgroundOf(a.attribute) == backgroundOf(b.attribute);
+  return a == b;
+}
+
+// What the terminal shows after an erase in its own colours: taken as a blank on black, the colours
+// that DOS clears with, so a cleared grid's black blanks need no drawing.
+constexpr Cell erasedCell{' ', 0x07};
+
+// A control sequence with one count, the count left out where it is 1.
+std::string sequence(int count, char final) {
+  return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + final;
+}
+
+std::string absoluteMove(int row, int column) {
+  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+void keepShorter(std::string& best, std::string candidate) {
+  if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
 }  // namespace
 
 Renderer::Renderer(RenderOptions options) : options_(options) {}
@@ -67,8 +94,10 @@ void Renderer::repaintAll() {
 std::string Renderer::render(Screen& screen, TerminalSize size) {
   const bool everything = repaint_ || screen.clearedSincePresented();
   terminalCursor_ = cursor_.value_or(CursorState{});
+  size_ = size;
+  sgr_.reset();
   bool visibilityKnown = cursor_.has_value();
-  const std::string cells = drawCells(screen, size, everything);
+  const std::string cells = drawCells(screen, everything);
   std::string out;
   // Hidden while cells are drawn, so it does not flicker across the screen.
   if (!cells.empty() && (!visibilityKnown || terminalCursor_.shown)) {
@@ -77,7 +106,7 @@ std::string Renderer::render(Screen& screen, TerminalSize size) {
     visibilityKnown = true;
   }
   out += cells;
-  out += placeCursor(screen, size, visibilityKnown);
+  out += placeCursor(screen, visibilityKnown);
   repaint_ = false;
   screen.markPresented();
   return out;
@@ -85,18 +114,26 @@ std::string Renderer::render(Screen& screen, TerminalSize size) {
 
 // The cells that the terminal does not show yet. After a clear the whole terminal is blanked
 // first, in its own default colours: the area beside and below the grid then looks like the rest
-// of the terminal, and every cell of the grid is drawn since the blank's colours are not known.
-std::string Renderer::drawCells(const Screen& screen, TerminalSize size, bool everything) {
+// of the terminal, and only the cells that do not look like that blank are drawn.
+std::string Renderer::drawCells(const Screen& screen, bool everything) {
   std::string out;
+  const int rows = std::min(size_.rows, screenRows);
+  const int columns = std::min(size_.columns, screenColumns);
   if (everything) {
     out = "\x1b[0m\x1b[H\x1b[2J";
+    sgr_ = defaultColours;
     known_.fill(false);
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= columns; ++column) {
+        shown_[indexOf(row, column)] = erasedCell;
+        known_[indexOf(row, column)] = true;
+      }
+    }
     terminalCursor_.row = terminalCursor_.column = 1;
   }
-  const int rows = std::min(size.rows, screenRows);
-  const int columns = std::min(size.columns, screenColumns);
-  std::optional<std::uint8_t> attribute;  // the terminal's SGR state, once this render set it
   for (int row = 1; row <= screenRows; ++row) {
+    std::array<bool, screenColumns + 1> stale{};
+    int lastStale = 0;
     for (int column = 1; column <= screenColumns; ++column) {
       const std::size_t index = indexOf(row, column);
       if (!everything && !screen.written(row, column)) continue;
@@ -104,42 +141,138 @@ std::string Renderer::drawCells(const Screen& screen, TerminalSize size, bool ev
         known_[index] = false;  // changed, but not on this terminal
         continue;
       }
-      const Cell& cell = screen.cell(row, column);
-      if (known_[index] && shown_[index] == cell) continue;
-      if (terminalCursor_.row != row) {
-        out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-      } else if (terminalCursor_.column != column) {
-        out += "\x1b[" + std::to_string(column) + "G";
-      }
-      if (attribute != cell.attribute) {
-        out += sgrOf(cell.attribute, options_.trueColour);
-        attribute = cell.attribute;
-      }
-      if (options_.utf8) {
-        out += glyphUtf8(cell.character);
-      } else {
-        out += glyphAscii(cell.character);
-      }
-      shown_[index] = cell;
-      known_[index] = true;
-      // Past the terminal's last column the terminal waits to wrap: position anew before the next cell.
-      terminalCursor_.row = column == size.columns ? 0 : row;
-      terminalCursor_.column = column + 1;
+      if (known_[index] && looksAlike(shown_[index], screen.cell(row, column))) continue;
+      stale[column] = true;
+      lastStale = column;
     }
+    if (lastStale > 0) drawRow(out, screen, row, stale, lastStale);
   }
   return out;
 }
 
+// The stale cells of one row, left to right: a run of blanks up to the row's end as one erase to
+// the end of the line, a long run of blanks inside the row as one erase of characters, every other
+// cell as its glyph.
+void Renderer::drawRow(std::string& out, const Screen& screen, int row, const std::array<bool, screenColumns + 1>& stale,
+                       int lastStale) {
+  const int columns = std::min(size_.columns, screenColumns);
+  for (int column = 1; column <= lastStale; ++column) {
+    if (!stale[column]) continue;
+    const Cell& cell = screen.cell(row, column);
+    if (isBlank(cell)) {
+      int runEnd = column;
+      while (runEnd < columns && isBlank(screen.cell(row, runEnd + 1)) &&
+             backgroundOf(screen.cell(row, runEnd + 1).attribute) == backgroundOf(cell.attribute)) {
+        ++runEnd;
+      }
+      const int lastInRun = std::min(runEnd, lastStale);
+      const bool toLineEnd = runEnd == columns && columns == size_.columns;
+      const std::string erase = toLineEnd ? "\x1b[K" : sequence(runEnd - column + 1, 'X');
+      // Writing the run's stale part costs a byte a cell; an erase inside the row also costs a move after it.
+      const std::size_t eraseCost = erase.size() + (toLineEnd || runEnd >= lastStale ? 0 : 4);
+      if (eraseCost < static_cast<std::size_t>(lastInRun - column + 1)) {
+        moveTo(out, screen, row, column);
+        setBlankColours(out, cell.attribute);
+        out += erase;
+        for (int erased = column; erased <= runEnd; ++erased) {
+          shown_[indexOf(row, erased)] = screen.cell(row, erased);
+          known_[indexOf(row, erased)] = true;
+        }
+        column = runEnd;
+        continue;
+      }
+    }
+    moveTo(out, screen, row, column);
+    writeCell(out, row, column, cell);
+  }
+}
+
+// A blank needs only its background: the colours already set do when that matches.
+bool Renderer::coloursSetFor(std::uint8_t blankAttribute) const {
+  if (!sgr_) return false;
+  const int background = *sgr_ == defaultColours ? backgroundOf(erasedCell.attribute) : backgroundOf(static_cast<std::uint8_t>(*sgr_));
+  return background == backgroundOf(blankAttribute);
+}
+
+void Renderer::setBlankColours(std::string& out, std::uint8_t attribute) {
+  if (coloursSetFor(attribute)) return;
+  out += sgrOf(attribute, options_.trueColour);
+  sgr_ = attribute;
+}
+
+void Renderer::writeCell(std::string& out, int row, int column, const Cell& cell) {
+  if (isBlank(cell)) {
+    setBlankColours(out, cell.attribute);
+  } else if (sgr_ != cell.attribute) {
+    out += sgrOf(cell.attribute, options_.trueColour);
+    sgr_ = cell.attribute;
+  }
+  appendGlyph(out, cell);
+  shown_[indexOf(row, column)] = cell;
+  known_[indexOf(row, column)] = true;
+  terminalCursor_.row = row;
+  // Past the terminal's last column the terminal waits to wrap: only a line start or an absolute
+  // move is sure to go where it should from there.
+  terminalCursor_.column = column + 1;
+}
+
+void Renderer::appendGlyph(std::string& out, const Cell& cell) const {
+  if (options_.utf8) {
+    out += glyphUtf8(cell.character);
+  } else {
+    out += glyphAscii(cell.character);
+  }
+}
+
+// The shortest bytes that take the terminal's cursor to the cell: an absolute move, a line start,
+// a line feed, a relative move, or writing again the cells on the way that the terminal already shows.
+void Renderer::moveTo(std::string& out, const Screen& screen, int row, int column) {
+  const int fromRow = terminalCursor_.row, fromColumn = terminalCursor_.column;
+  if (fromRow == row && fromColumn == column) return;
+  std::string best = absoluteMove(row, column);
+  if (fromRow > 0) {
+    const bool wrapPending = fromColumn > size_.columns;
+    const std::string along = column == 1 ? "" : sequence(column - 1, 'C');
+    if (fromRow == row) {
+      keepShorter(best, "\r" + along);
+      if (!wrapPending && column > fromColumn) keepShorter(best, sequence(column - fromColumn, 'C'));
+      if (!wrapPending && column < fromColumn) keepShorter(best, sequence(fromColumn - column, 'D'));
+      if (!wrapPending && column > fromColumn) {
+        if (auto again = rewriteOnTheWay(screen, row, fromColumn, column)) keepShorter(best, *again);
+      }
+    } else if (row == fromRow + 1) {
+      keepShorter(best, "\r\n" + along);
+      if (!wrapPending && column == fromColumn) keepShorter(best, "\n");
+    }
+  }
+  out += best;
+  terminalCursor_.row = row;
+  terminalCursor_.column = column;
+}
+
+// The glyphs of the cells from one column up to another, when the terminal shows them already and
+// the colours now set draw them as they are.
+std::optional<std::string> Renderer::rewriteOnTheWay(const Screen& screen, int row, int from, int to) const {
+  std::string again;
+  for (int column = from; column < to; ++column) {
+    const std::size_t index = indexOf(row, column);
+    const Cell& cell = screen.cell(row, column);
+    if (!known_[index] || !looksAlike(shown_[index], cell)) return std::nullopt;
+    if (!(isBlank(cell) ? coloursSetFor(cell.attribute) : sgr_ == cell.attribute)) return std::nullopt;
+    appendGlyph(again, cell);
+    if (again.size() > 8) return std::nullopt;
+  }
+  return again;
+}
+
 // The cursor at the screen's current position (a pending wrap at column 81 shows in column 80),
 // shown or hidden; nothing of what the terminal already has.
-std::string Renderer::placeCursor(const Screen& screen, TerminalSize size, bool visibilityKnown) {
-  const int row = std::clamp(screen.row(), 1, std::max(1, std::min(size.rows, screenRows)));
-  const int column = std::clamp(screen.column(), 1, std::max(1, std::min(size.columns, screenColumns)));
+std::string Renderer::placeCursor(const Screen& screen, bool visibilityKnown) {
+  const int row = std::clamp(screen.row(), 1, std::max(1, std::min(size_.rows, screenRows)));
+  const int column = std::clamp(screen.column(), 1, std::max(1, std::min(size_.columns, screenColumns)));
   const bool shown = screen.cursorShown();
   std::string out;
-  if (terminalCursor_.row != row || terminalCursor_.column != column) {
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-  }
+  moveTo(out, screen, row, column);
   if (!visibilityKnown || terminalCursor_.shown != shown) out += shown ? showCursor : hideCursor;
   cursor_ = CursorState{row, column, shown};
   return out;

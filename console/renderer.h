@@ -1,5 +1,5 @@
 // Turns the screen model into the bytes that bring a terminal up to date: only the cells that
-// changed, one SGR per attribute change, cursor moves only where the next cell is not adjacent.
+// changed, one SGR per attribute change, the shortest cursor moves, and erases for runs of blanks.
 #pragma once
 
 #include <array>
@@ -42,15 +42,30 @@ class Renderer {
     bool shown = false;
   };
 
-  std::string drawCells(const Screen& screen, TerminalSize size, bool everything);
-  std::string placeCursor(const Screen& screen, TerminalSize size, bool visibilityKnown);
+  std::string drawCells(const Screen& screen, bool everything);
+  void drawRow(std::string& out, const Screen& screen, int row, const std::array<bool, screenColumns + 1>& stale,
+               int lastStale);
+  bool coloursSetFor(std::uint8_t blankAttribute) const;
+  void setBlankColours(std::string& out, std::uint8_t attribute);
+  void writeCell(std::string& out, int row, int column, const Cell& cell);
+  void appendGlyph(std::string& out, const Cell& cell) const;
+  void moveTo(std::string& out, const Screen& screen, int row, int column);
+  std::optional<std::string> rewriteOnTheWay(const Screen& screen, int row, int from, int to) const;
+  std::string placeCursor(const Screen& screen, bool visibilityKnown);
+
+  // The colours the terminal draws with: an attribute's, its own defaults, or unknown.
+  static constexpr int defaultColours = -1;
 
   RenderOptions options_;
   std::array<Cell, screenRows * screenColumns> shown_{};
   std::array<bool, screenRows * screenColumns> known_{};
   bool repaint_ = false;
   std::optional<CursorState> cursor_;  // unknown at the start and after a child or a resize
-  CursorState terminalCursor_;         // during a render; row 0 when the position is unknown
+  // During a render: the terminal's cursor (row 0 when unknown, a column past the terminal's last
+  // while a wrap is pending), its colours, and its size.
+  CursorState terminalCursor_;
+  std::optional<int> sgr_;
+  TerminalSize size_;
 };
 
 }  // namespace console

@@ -6,10 +6,12 @@
 #include <vterm.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/screen.h"
+#include "tests/support/cell_look.h"
 
 namespace console {
 namespace {
@@ -106,7 +108,9 @@ void expectShowsScreen(Emulator& emulator, const Screen& screen, int rows = scre
     for (int column = 1; column <= columns; ++column) {
       const ShownCell want = expectedCell(screen.cell(row, column), utf8);
       const ShownCell got = emulator.cell(row, column);
-      if (describe(want) != describe(got) && ++mismatches <= 5) {
+      const bool alike = testing_support::lookOf(want.character, want.foreground, want.background, want.blink) ==
+                         testing_support::lookOf(got.character, got.foreground, got.background, got.blink);
+      if (!alike && ++mismatches <= 5) {
         ADD_FAILURE() << "cell " << row << "," << column << ": shows " << describe(got) << ", model " << describe(want);
       }
     }
@@ -340,6 +344,151 @@ TEST(RendererTest, ChangeOutsideTheTerminalIsDrawnOnceItGrows) {
   renderer.repaintAll();
   large.write(renderer.render(screen, {}));
   expectShowsScreen(large, screen);
+}
+
+
+// --- Byte economy: every render below must still show exactly the model ---------------------
+
+// A line of words of random lengths, as a real list file has.
+std::string wordsLine(std::mt19937& random, int length) {
+  std::string line;
+  while (static_cast<int>(line.size()) < length) {
+    const int word = std::uniform_int_distribution<int>(1, 10)(random);
+    for (int i = 0; i < word; ++i) line += static_cast<char>('a' + std::uniform_int_distribution<int>(0, 25)(random));
+    line += ' ';
+  }
+  return line.substr(0, static_cast<std::size_t>(length));
+}
+
+// A viewer-like page: rows 2 to 24 of words on blue, each as wide as the whole row.
+void drawPage(Screen& screen, std::mt19937& random) {
+  screen.setColours(7, 1);
+  for (int row = 2; row <= 24; ++row) {
+    std::string text = wordsLine(random, std::uniform_int_distribution<int>(0, 79)(random));
+    text.resize(80, ' ');
+    screen.placeCursor(row, 1, false);
+    screen.printGlyphs(text);
+  }
+}
+
+// The least a terminal can be sent for a new page: each row's glyphs up to its last non-blank, an
+// erase of the rest, and a line start with a line feed to reach it.
+std::size_t leastBytesForPage(const Screen& screen) {
+  std::size_t bytes = 0;
+  for (int row = 2; row <= 24; ++row) {
+    int last = 0;
+    for (int column = 1; column <= screenColumns; ++column) {
+      if (screen.cell(row, column).character != ' ') last = column;
+    }
+    bytes += static_cast<std::size_t>(last) + 3 + 2;
+  }
+  return bytes;
+}
+
+TEST(RendererEconomy, ANewPageCostsLittleMoreThanItsText) {
+  std::mt19937 random(17);
+  Screen screen;
+  screen.setColours(0, 0);
+  screen.clearScreen();
+  Renderer renderer;
+  Emulator emulator(screenRows, screenColumns);
+  for (int page = 0; page < 20; ++page) {
+    drawPage(screen, random);
+    const std::size_t least = leastBytesForPage(screen);
+    const std::string bytes = renderer.render(screen, {});
+    emulator.write(bytes);
+    expectShowsScreen(emulator, screen);
+    if (page > 0) {
+      EXPECT_LE(bytes.size(), least + least / 20) << "page " << page;
+    }
+  }
+}
+
+TEST(RendererEconomy, AClearedScreenSendsOnlyWhatIsNotBlankOnBlack) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> draw;
+    std::size_t mostBytes;
+  };
+  const Case cases[] = {
+      // The exit: a clear in black and the cursor shown at the top.
+      {"cleared", [](Screen& screen) {
+         screen.setColours(0, 0);
+         screen.clearScreen();
+         screen.placeCursor(std::nullopt, std::nullopt, true);
+       }, 30},
+      // A grey box of 61 by 14 cells with a frame and a line of text: about one byte a cell shown,
+      // three for each frame glyph.
+      {"box", [](Screen& screen) {
+         screen.setColours(0, 0);
+         screen.clearScreen();
+         screen.setColours(15, 7);
+         screen.drawFrame(10, 70, 2, 15);
+         screen.setColours(1, 7);
+         for (int row = 3; row <= 14; ++row) {
+           screen.placeCursor(row, 11);
+           screen.printText(std::string(59, ' '), true);
+         }
+         screen.printCentred(7, "Select Signature to use 1-9, A-Z [ENTER = 1]");
+       }, 61 * 14 + 2 * (61 + 14) * 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    c.draw(screen);
+    Renderer renderer;
+    Emulator emulator(screenRows, screenColumns);
+    const std::string bytes = renderer.render(screen, {});
+    emulator.write(bytes);
+    expectShowsScreen(emulator, screen);
+    expectCursor(emulator, screen);
+    EXPECT_LE(bytes.size(), c.mostBytes);
+  }
+}
+
+TEST(RendererEconomy, ErasesNeverReachBeyondTheGridOnAWiderTerminal) {
+  Screen screen;
+  screen.setColours(7, 1);
+  screen.clearScreen();
+  Renderer renderer;
+  Emulator emulator(screenRows, 100);
+  emulator.write(renderer.render(screen, {.rows = screenRows, .columns = 100}));
+  emulator.write("\x1b[5;85Hchild");  // a child printed beside the grid
+  renderer.forgetShown();
+  screen.placeCursor(5, 1, false);
+  screen.printGlyphs("short line" + std::string(70, ' '));
+  emulator.write(renderer.render(screen, {.rows = screenRows, .columns = 100}));
+  expectShowsScreen(emulator, screen);
+  EXPECT_EQ(emulator.cell(5, 85).character, U'c');
+}
+
+TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
+  std::mt19937 random(1);
+  auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int columns : {80, 100, 60}) {
+    SCOPED_TRACE(columns);
+    Screen screen;
+    screen.setColours(7, 0);
+    screen.clearScreen();
+    Renderer renderer;
+    Emulator emulator(screenRows, columns);
+    const TerminalSize size{screenRows, columns};
+    for (int step = 0; step < 300; ++step) {
+      const int edits = any(1, 6);
+      for (int edit = 0; edit < edits; ++edit) {
+        screen.setColours(any(0, 31), any(0, 7));
+        const int column = any(1, 80);
+        screen.placeCursor(any(1, 25), column, any(0, 1) == 1);
+        std::string text = any(0, 2) == 0 ? std::string(static_cast<std::size_t>(any(1, 81 - column)), ' ')
+                                           : wordsLine(random, any(1, 81 - column));
+        screen.printGlyphs(text);
+      }
+      emulator.write(renderer.render(screen, size));
+      expectShowsScreen(emulator, screen, screenRows, std::min(columns, screenColumns));
+      if (columns >= screenColumns) expectCursor(emulator, screen);
+      if (HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

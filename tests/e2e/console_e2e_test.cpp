@@ -16,6 +16,7 @@
 #include "console/screen.h"
 #include "tests/driver/driver_script.h"
 #include "tests/support/program_run.h"
+#include "tests/support/cell_look.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/tmux_session.h"
 
@@ -67,8 +68,8 @@ std::string differences(const PtySession& session, const console::Screen& model,
       want.background = (expected.attribute >> 4) & 0x07;
       want.blink = (expected.attribute & 0x80) != 0;
       const CellView got = session.cell(row, column);
-      if (got.character != want.character || got.foreground != want.foreground ||
-          got.background != want.background || got.blink != want.blink) {
+      if (testing_support::lookOf(got.character, got.foreground, got.background, got.blink) !=
+          testing_support::lookOf(want.character, want.foreground, want.background, want.blink)) {
         if (++count <= 5) {
           found += "(" + std::to_string(row) + "," + std::to_string(column) + ") shows " + describe(got) +
                    ", model " + describe(want) + "\n";

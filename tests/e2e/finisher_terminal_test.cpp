@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/finisher_e2e_support.h"
+#include "tests/support/cell_look.h"
 #include "tests/support/pty_session.h"
 
 namespace pennet_e2e {
@@ -48,9 +49,10 @@ TEST_F(PennetRoadInTerminal, MainScreenInItsColours) {
   };
   for (const auto& c : cells) {
     const auto cell = session.cell(c.row, c.column);
-    EXPECT_EQ(cell.character, c.character) << c.row << "," << c.column;
-    EXPECT_EQ(cell.foreground, c.foreground) << c.row << "," << c.column;
-    EXPECT_EQ(cell.background, c.background) << c.row << "," << c.column;
+    EXPECT_EQ(testing_support::lookOf(cell.character, cell.foreground, cell.background, false),
+              testing_support::lookOf(c.character, c.foreground, c.background, false))
+        << c.row << "," << c.column << " shows U+" << static_cast<unsigned>(cell.character) << " fg " << cell.foreground
+        << " bg " << cell.background;
   }
   EXPECT_FALSE(session.cursorVisible());
   session.send("0");
