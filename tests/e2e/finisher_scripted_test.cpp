@@ -134,7 +134,7 @@ TEST(PennetEditorWrapper, EditsThenFinishesTheReplyFromPennetsDirectory) {
   writeScript(mail, "editor.sh", "printf 'typed by the user\\n' >> \"$1\"\n");
   const std::string awkward = "it's $(touch ran) `x`.txt";
   mail.write(awkward, "");
-  const ScriptedRun run = runScripted(mail.path(), {"sh", EXAMPLES_DIR "/pennet-editor", awkward}, "1",
+  const ScriptedRun run = runScripted(mail.path(), {PENNET_EDITOR_BINARY, awkward}, "1",
                                       {{"EDITOR", mail.file("editor.sh").string()},
                                        {"PENNET_HOME", home.path().string()},
                                        {"PENNET", PENNET_BINARY}});

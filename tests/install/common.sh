@@ -22,7 +22,7 @@ share/man/man1/pennet-check.1.gz
 share/pennet/examples/PENNET.CFG
 share/pennet/examples/PENNET.001
 share/pennet/examples/pennet.lst
-share/pennet/examples/pennet-editor
+bin/pennet-editor
 share/doc/pennet/README.md"
 
 # Runs the installed pennet on a copy of the installed example set-up in scripted mode, choosing
