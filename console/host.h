@@ -56,6 +56,10 @@ int truncateHostFile(FileHandle file, std::int64_t size);
 // The line end for appending to a file that holds none yet: the host's own text line end.
 Text defaultLineEnd();
 
+// The user's PENNET directory in host form, when it is there: PENNET_HOME, else the directory
+// that the host's conventions give for a user's settings (see each host).
+std::optional<std::string> userDirectory(Platform& platform);
+
 // System services: the file probe, the words handed to the command interpreter and the
 // interpreter itself.
 

@@ -37,6 +37,11 @@ Text System::commandLineText() {
 
 Text System::currentDirectory() { return dosDirectoryOf(platform_.workingDirectory()); }
 
+Text System::userDirectory() {
+  std::optional<std::string> directory = host::userDirectory(platform_);
+  return directory ? dosDirectoryOf(*directory) : Text();
+}
+
 Text System::timeOfDayText() {
   LocalTime time = platform_.localTime();
   int seconds = time.hour * 3600 + time.minute * 60 + time.second + (time.hundredths >= 50 ? 1 : 0);

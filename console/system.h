@@ -23,6 +23,9 @@ class System {
   Text commandLineText();
   // "C:\HOME\ALICE\MAIL"; "C:\" at the root.
   Text currentDirectory();
+  // The user's PENNET directory in DOS form ("C:\HOME\ALICE\.CONFIG\PENNET"), or the empty text when
+  // the user has none.
+  Text userDirectory();
   // hh:mm:ss, rounded to the nearest second.
   Text timeOfDayText();
   // How long until timeOfDayText gives the next second.

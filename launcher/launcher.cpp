@@ -6,8 +6,18 @@ namespace launcher {
 
 namespace {
 
-// The location file, looked for in the current directory only.
 constexpr const char* locationFileName = "bat.loc";
+constexpr int anyFileAttributes = 7;
+
+// bat.loc in the current directory, else in the user's PENNET directory, where the set-up puts it
+// for mail readers that start PENRUN in a directory of their own. When neither has it, opening it
+// fails with "File not found".
+console::Text locationFile(console::System& system) {
+  if (system.fileExists(locationFileName, anyFileAttributes)) return locationFileName;
+  const console::Text userDirectory = system.userDirectory();
+  if (userDirectory.empty()) return locationFileName;
+  return userDirectory + (userDirectory.ends_with('\\') ? "" : "\\") + locationFileName;
+}
 
 }  // namespace
 
@@ -16,7 +26,7 @@ void run(console::Services& services) {
   // The arguments leave for the shell as the host gave them, each quoted as one word, so that
   // blanks, quotes and shell characters in a file's name reach the command unchanged.
   const console::Text arguments = services.system.shellQuotedArguments();
-  services.files.openForReading(locationFileName, locationFileNumber);
+  services.files.openForReading(locationFile(services.system), locationFileNumber);
   const console::Text firstLine = services.files.readLine(locationFileNumber);
   // The blank is always there: without arguments the command ends with it, and with an empty
   // first line the arguments themselves are the command.

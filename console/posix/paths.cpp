@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/dos_path.h"
+#include "console/host.h"
 
 namespace console {
 namespace {
@@ -40,6 +41,28 @@ std::string joinHost(const std::string& directory, const std::string& name) {
 }
 
 }  // namespace
+
+namespace host {
+
+// $PENNET_HOME (relative to the working directory when it is not absolute), else
+// ${XDG_CONFIG_HOME:-~/.config}/pennet, else the older ~/.pennet.
+std::optional<std::string> userDirectory(Platform& platform) {
+  auto isAbsolute = [](const std::optional<std::string>& path) { return path && path->starts_with('/'); };
+  std::vector<std::string> candidates;
+  if (std::optional<std::string> named = platform.environmentValue("PENNET_HOME"); named && !named->empty()) {
+    candidates.push_back(isAbsolute(named) ? *named : joinHost(platform.workingDirectory(), *named));
+  } else if (std::optional<std::string> home = platform.environmentValue("HOME"); isAbsolute(home)) {
+    std::optional<std::string> config = platform.environmentValue("XDG_CONFIG_HOME");
+    candidates.push_back((isAbsolute(config) ? *config : joinHost(*home, ".config")) + "/pennet");
+    candidates.push_back(joinHost(*home, ".pennet"));
+  }
+  for (const std::string& candidate : candidates) {
+    if (isDirectory(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace host
 
 std::optional<Text> driveDirectory(char drive, std::string_view currentDirectory) {
   if (drive != 'C') return std::nullopt;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/dos_path.h"
+#include "console/host.h"
 #include "console/windows/wide_text.h"
 
 namespace console {
@@ -19,6 +20,23 @@ std::optional<DWORD> attributesOf(const std::string& path) {
 }
 
 }  // namespace
+
+namespace host {
+
+// %PENNET_HOME%, else %APPDATA%\pennet.
+std::optional<std::string> userDirectory(Platform& platform) {
+  std::optional<std::string> directory = platform.environmentValue("PENNET_HOME");
+  if (!directory || directory->empty()) {
+    std::optional<std::string> appData = platform.environmentValue("APPDATA");
+    if (!appData || appData->empty()) return std::nullopt;
+    directory = *appData + "\\pennet";
+  }
+  std::optional<DWORD> attributes = attributesOf(*directory);
+  if (!attributes || !(*attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  return directory;
+}
+
+}  // namespace host
 
 std::optional<Text> driveDirectory(char drive, std::string_view currentDirectory) {
   if (namesDrive(currentDirectory) && toCapitals(currentDirectory.substr(0, 1))[0] == drive) {

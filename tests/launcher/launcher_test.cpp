@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -158,6 +160,60 @@ INSTANTIATE_TEST_SUITE_P(
                     "Illegal function call", true},
         FailureCase{"NoMemoryForTheInterpreter", "edit.sh\n", {}, console::ChildStart::outOfMemory,
                     "Out of memory", true}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Where bat.loc is looked for: the current directory first, then the user's PENNET directory
+// (PENNET_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pennet, else ~/.pennet).
+struct SearchCase {
+  const char* name;
+  std::map<std::string, std::string> environment;  // "~" stands for the test's home directory
+  std::vector<std::string> locationFiles;          // under the home directory; "." is the current one
+  std::string expectedCommand;                     // the first line that ran; empty: error 53
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
+class LauncherSearchTest : public LauncherTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(LauncherSearchTest, FindsTheLocationFile) {
+  const SearchCase& c = GetParam();
+  testing_support::TempDir home;
+  auto homePath = [&](const std::string& text) {
+    return text.starts_with('~') ? home.path().string() + text.substr(1) : text;
+  };
+  for (const auto& [name, value] : c.environment) platform.environment[name] = homePath(value);
+  for (const char* place : {".config/pennet", ".pennet", "own", "xdg/pennet"}) {
+    std::filesystem::create_directories(home.file(place));
+  }
+  for (const std::string& place : c.locationFiles) {
+    if (place == ".") {
+      writeFile("bat.loc", "current.sh\n");
+    } else {
+      home.write(place + "/BAT.LOC", place + ".sh\n");
+    }
+  }
+  if (c.expectedCommand.empty()) {
+    EXPECT_EQ(runLauncher(), 255);
+    EXPECT_TRUE(contains(terminal.report(), "File not found in module PENRUN")) << terminal.report();
+    EXPECT_TRUE(platform.children.empty());
+  } else {
+    EXPECT_EQ(runLauncher(), 0) << terminal.report();
+    EXPECT_EQ(commandRun(), c.expectedCommand + " ");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LauncherSearchTest,
+    ::testing::Values(
+        SearchCase{"CurrentDirectoryComesFirst", {{"PENNET_HOME", "~/own"}}, {".", "own"}, "current.sh"},
+        SearchCase{"PennetHome", {{"HOME", "~"}, {"PENNET_HOME", "~/own"}}, {"own", ".config/pennet"}, "own.sh"},
+        SearchCase{"PennetHomeRelativeToTheCurrentDirectory", {{"PENNET_HOME", "."}}, {"."}, "current.sh"},
+        SearchCase{"ConfigDirectory", {{"HOME", "~"}}, {".config/pennet", ".pennet"}, ".config/pennet.sh"},
+        SearchCase{"XdgConfigHome", {{"HOME", "~"}, {"XDG_CONFIG_HOME", "~/xdg"}}, {"xdg/pennet"}, "xdg/pennet.sh"},
+        SearchCase{"OlderDotPennet", {{"HOME", "~"}, {"XDG_CONFIG_HOME", "~/none"}}, {".pennet"}, ".pennet.sh"},
+        SearchCase{"NeitherPlace", {{"HOME", "~"}}, {}, ""},
+        SearchCase{"PennetHomeWithout", {{"HOME", "~"}, {"PENNET_HOME", "~/own"}}, {".config/pennet"}, ""},
+        SearchCase{"NoHome", {}, {}, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
