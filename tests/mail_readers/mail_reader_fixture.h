@@ -1,0 +1,84 @@
+// What the mail-reader tests share: the installed programs, a user's home set up with
+// `pennet-editor --setup` as the manual says, a scripted editor that writes the user's words, and
+// the check of a sent reply's lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace mail_readers {
+
+inline const std::string installedBin = INSTALLED_PREFIX "/bin";
+
+// The words the scripted editor adds to the reply, and the signature key the tests press.
+inline const std::string userWords = "Thanks, Bob - see you at the meeting.\nAlice\n";
+inline constexpr const char* signatureKey = "3";
+
+// Every line of a text ended by "\n", without the line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+inline bool isStampLine(const std::string& line) {
+  static const std::regex stamp(R"(\*Pennet 2\.0 \* Finished on \d\d-\d\d-\d{4} at \d\d:\d\d [AP]M - signed by Pennet)");
+  return std::regex_match(line, stamp);
+}
+
+class MailReaderTest : public ::testing::Test {
+ protected:
+  // The user's home (HOME for the mail reader and the wrapper), set up by the installed wrapper.
+  void setUpPennet(const testing_support::TempDir& home) {
+    const auto result = testing_support::runProgram(
+        {.argv = {installedBin + "/pennet-editor", "--setup"}, .environment = environment(home)});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    pennetHome = home.file(".config/pennet").string();
+  }
+
+  // The environment of the mail reader: the installed programs on the PATH and the scripted
+  // editor as the user's own. The editor appends the user's words (from its own
+  // directory, "words") and keeps a copy of the reply as it left it ("edited").
+  testing_support::Environment environment(const testing_support::TempDir& home) {
+    if (!tools.exists("editor")) {
+      tools.write("words", userWords);
+      tools.write("editor", "#!/bin/sh\neval \"reply=\\${$#}\"\ncat \"" + tools.file("words").string() +
+                                "\" >>\"$reply\" && cp \"$reply\" \"" + tools.file("edited").string() + "\"\n");
+      std::filesystem::permissions(tools.file("editor"), std::filesystem::perms::owner_all);
+    }
+    return {{"HOME", home.path().string()},
+            {"PATH", installedBin + ":/usr/bin:/bin"},
+            {"EDITOR", tools.file("editor").string()},
+            {"VISUAL", ""}};
+  }
+
+  // The sent lines hold the reply as the editor left it, then the signature's lines and one stamp
+  // line, each whole and once, then nothing but the mail reader's own `trailer` lines.
+  void expectSignedOnce(const std::vector<std::string>& sent, const std::vector<std::string>& trailer) {
+    std::vector<std::string> expected = linesOf(tools.read("edited"));
+    for (const std::string& line : linesOf(testing_support::readFileBytes(pennetHome + "/PENNET.00" + signatureKey))) {
+      expected.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+    }
+    ASSERT_GT(sent.size(), expected.size()) << "no stamp line";
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_TRUE(isStampLine(sent[expected.size()])) << sent[expected.size()];
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(expected.size()) + 1, sent.end()), trailer);
+  }
+
+  testing_support::TempDir tools;
+  std::string pennetHome;
+};
+
+}  // namespace mail_readers
