@@ -190,9 +190,12 @@ Text Files::readLine(int number) {
   return std::move(*line);
 }
 
-void Files::skipLine(int number) {
+void Files::skipLine(int number) { skipLine(number, {}); }
+
+void Files::skipLine(int number, const LineReader::LineRuns& runs) {
   OpenFile& file = fileFor(open_, number, place::readLine);
-  if (file.mode != Mode::reading || !file.reader->skipLine()) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  const bool skipped = file.mode == Mode::reading && (runs ? file.reader->skipLine(runs) : file.reader->skipLine());
+  if (!skipped) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
 }
 
 bool Files::atEndOfFile(int number) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "console/line_reader.h"
 #include "console/platform.h"
 #include "console/text.h"
 
@@ -27,6 +28,8 @@ class Files {
   Text readLine(int number);
   // Moves past the next line as readLine does, without returning it.
   void skipLine(int number);
+  // The same, handing the line's bytes to `runs` on the way (in one or more runs).
+  void skipLine(int number, const LineReader::LineRuns& runs);
   bool atEndOfFile(int number);
   // Appends the text and the line end the file already uses (LF for a new file).
   void writeLine(int number, const Text& text);

@@ -35,13 +35,15 @@ bool LineReader::atEnd() {
 
 std::optional<Text> LineReader::readLine() {
   Text line;
-  if (!takeLine(&line)) return std::nullopt;
+  if (!takeLine(&line, nullptr)) return std::nullopt;
   return line;
 }
 
-bool LineReader::skipLine() { return takeLine(nullptr); }
+bool LineReader::skipLine() { return takeLine(nullptr, nullptr); }
 
-bool LineReader::takeLine(Text* line) {
+bool LineReader::skipLine(const LineRuns& runs) { return takeLine(nullptr, &runs); }
+
+bool LineReader::takeLine(Text* line, const LineRuns* runs) {
   if (atEnd()) return false;
   while (peek()) {
     // Take the run of ordinary bytes up to the next byte that ends or breaks the line.
@@ -49,6 +51,7 @@ bool LineReader::takeLine(Text* line) {
     const char* stop = buffer_.data() + filled_;
     const char* special = std::find_if(start, stop, [](char byte) { return breaksLine[static_cast<unsigned char>(byte)]; });
     if (line) line->append(start, special);
+    if (runs && special != start) (*runs)(std::string_view(start, static_cast<std::size_t>(special - start)));
     next_ += static_cast<std::size_t>(special - start);
     if (special == stop) continue;
     const char byte = *special;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "console/text.h"
 
@@ -23,8 +24,13 @@ class LineReader {
 
   // The next line without its line end; nothing when the end has been met.
   std::optional<Text> readLine();
+  // The bytes of a line as it is taken, in one or more runs (zero bytes left out).
+  using LineRuns = std::function<void(std::string_view run)>;
+
   // Moves past the next line without keeping it; false when the end has been met.
   bool skipLine();
+  // The same, handing the line's bytes to `runs` on the way.
+  bool skipLine(const LineRuns& runs);
   // True when the next byte is the physical end or a Ctrl-Z; takes nothing.
   bool atEnd();
   // The source now delivers from this byte offset on: the read-ahead is dropped, the end cleared.
@@ -33,8 +39,8 @@ class LineReader {
   std::int64_t nextOffset() const { return bufferStart_ + static_cast<std::int64_t>(next_); }
 
  private:
-  // Takes the next line, into `line` when given; false when the end has been met.
-  bool takeLine(Text* line);
+  // Takes the next line, into `line` and to `runs` when given; false when the end has been met.
+  bool takeLine(Text* line, const LineRuns* runs);
   // The next byte without taking it; nothing at the physical end.
   std::optional<char> peek();
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/pc_keys.h"
 #include "console/run_time_error.h"
 #include "finisher/finisher.h"
@@ -93,32 +94,61 @@ After handleKey(const Text& key, Position& at) {
   }
 }
 
-// The byte position at which each line begins, as the file reports it after each read, so that a
-// lone CR, a lone LF or a dropped zero byte never makes a row begin inside a line.
-std::vector<std::int64_t> indexLines(Files& files) {
+struct LineIndex {
   std::vector<std::int64_t> lineStarts;
-  lineStarts.reserve(maxLines);
-  while (lineStarts.size() < maxLines && !files.atEndOfFile(listFileNumber)) {
-    lineStarts.push_back(files.nextBytePosition(listFileNumber));
-    files.skipLine(listFileNumber);
+  // The lines are UTF-8 text, shown as their characters; otherwise every byte is a code page 437
+  // character. Decided once for the whole file, so a page never changes its charset.
+  bool utf8 = false;
+};
+
+// The byte position at which each line begins, as the file reports it after each read, so that a
+// lone CR, a lone LF or a dropped zero byte never makes a row begin inside a line; and the charset
+// of the lines indexed.
+LineIndex indexLines(Files& files) {
+  LineIndex index;
+  index.lineStarts.reserve(maxLines);
+  console::Utf8Scan scan;
+  const console::LineReader::LineRuns seen = [&scan](std::string_view run) { scan.take(run); };
+  while (index.lineStarts.size() < maxLines && !files.atEndOfFile(listFileNumber)) {
+    index.lineStarts.push_back(files.nextBytePosition(listFileNumber));
+    files.skipLine(listFileNumber, seen);
+    scan.endLine();
   }
-  return lineStarts;
+  index.utf8 = scan.isUtf8Text();
+  return index;
+}
+
+// A line's first characters as cells, one per character, a tab as tabCell: UTF-8 characters as
+// the code page 437 cells that show them, or else every byte as its own cell. Stops once `wanted`
+// cells are there.
+constexpr int tabCell = -1;
+constexpr std::size_t maxUtf8Length = 4;
+std::vector<int> lineCells(std::string_view line, bool utf8, std::size_t wanted) {
+  std::vector<int> cells;
+  for (std::size_t start = 0; cells.size() < wanted;) {
+    // A tab byte is never part of a UTF-8 character, so the line may be cut at it; four bytes for
+    // each character wanted hold them all, however many bytes each of them takes.
+    const std::size_t tab = std::min(line.find('\t', start), line.size());
+    const std::string_view part = line.substr(start, std::min(tab - start, maxUtf8Length * wanted));
+    for (char cell : utf8 ? console::cp437CellsOfUtf8(part) : Text(part)) cells.push_back(static_cast<unsigned char>(cell));
+    if (tab == line.size() || part.size() < tab - start) return cells;
+    cells.push_back(tabCell);
+    start = tab + 1;
+  }
+  return cells;
 }
 
 // A row's 80 characters: the line's characters from the column offset on, a tab as blanks up to
 // the next multiple of 8 within the row, blanks after the end of the line.
-Text rowText(std::string_view line, int columnOffset) {
+Text rowText(std::string_view line, bool utf8, int columnOffset) {
+  const std::vector<int> cells = lineCells(line, utf8, static_cast<std::size_t>(columnOffset - 1) + rowWidth);
   Text row;
   row.reserve(rowWidth);
-  const std::size_t start = static_cast<std::size_t>(columnOffset - 1);
-  if (start < line.size()) {
-    for (char c : line.substr(start)) {
-      if (row.size() == rowWidth) break;
-      if (c == '\t') {
-        row.append(tabWidth - row.size() % tabWidth, ' ');
-      } else {
-        row.push_back(c);
-      }
+  for (std::size_t i = static_cast<std::size_t>(columnOffset - 1); i < cells.size() && row.size() < rowWidth; ++i) {
+    if (cells[i] == tabCell) {
+      row.append(tabWidth - row.size() % tabWidth, ' ');
+    } else {
+      row.push_back(static_cast<char>(cells[i]));
     }
   }
   row.resize(rowWidth, ' ');
@@ -138,15 +168,15 @@ void drawBars(Console& console, const Text& title) {
 // One page: one move of the reading position, then one line read per row while lines are left.
 // Every byte is shown as its glyph, so no line can move text out of its row or reach the terminal
 // as a control sequence.
-void drawPage(Services& services, const std::vector<std::int64_t>& lineStarts, const Position& at) {
+void drawPage(Services& services, const LineIndex& index, const Position& at) {
   Files& files = services.files;
-  if (at.lineCount > 0) files.seekToByte(listFileNumber, lineStarts[static_cast<std::size_t>(at.topLine - 1)]);
+  if (at.lineCount > 0) files.seekToByte(listFileNumber, index.lineStarts[static_cast<std::size_t>(at.topLine - 1)]);
   for (int row = firstPageRow; row <= lastPageRow; ++row) {
     const int lineNumber = at.topLine + (row - firstPageRow);
     const bool lineLeft = lineNumber <= at.lineCount && !files.atEndOfFile(listFileNumber);
     const Text line = lineLeft ? files.readLine(listFileNumber) : Text();
     services.console.placeCursor(row, 1, false);
-    services.console.printGlyphs(rowText(line, at.columnOffset));
+    services.console.printGlyphs(rowText(line, index.utf8, at.columnOffset));
   }
 }
 
@@ -161,15 +191,15 @@ void showFile(Services& services, const Text& fileName) {
   console.clearScreen();
   const Text title = listTitleText(services.system.currentDirectory(), fileName);
   services.files.openForReading(fileName, listFileNumber);
-  const std::vector<std::int64_t> lineStarts = indexLines(services.files);
+  const LineIndex index = indexLines(services.files);
   drawBars(console, title);
   console.setColours(7, 1);
   console.setTextWindow(firstPageRow, lastPageRow);
 
   Position at;
-  at.lineCount = static_cast<int>(lineStarts.size());
+  at.lineCount = static_cast<int>(index.lineStarts.size());
   for (;;) {
-    drawPage(services, lineStarts, at);
+    drawPage(services, index, at);
     After next = After::wait;
     while (next == After::wait) next = handleKey(waitForKey(console), at);
     if (next == After::finish) return;

@@ -190,6 +190,57 @@ TEST_F(ListViewer, TabsAndControlCodesStayInTheirRow) {
   EXPECT_EQ(terminal.bells(), 0);
 }
 
+struct CharsetCase {
+  const char* name;
+  std::string file;
+  std::vector<Text> keys;
+  std::vector<std::string> rows;  // rows 2 on of the last drawing, as cells
+};
+
+class ListViewerCharsets : public ListViewer, public ::testing::WithParamInterface<CharsetCase> {};
+
+// A file that is UTF-8 text shows its characters, one cell each; every other file (code page 437
+// art, Latin-1, UTF-8 mixed with other bytes) shows its bytes, each as its own cell.
+TEST_P(ListViewerCharsets, ShowUtf8TextAsItsCharactersAndAnyOtherFileByteForByte) {
+  const CharsetCase& c = GetParam();
+  dir.write("pennet.lst", c.file);
+  view(c.keys);
+  ASSERT_FALSE(terminal.pageDraws.empty()) << terminal.report();
+  for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(rowText(lastDraw(), 2 + static_cast<int>(i)), c.rows[i]) << i;
+}
+
+const std::string cafe = "Caf\xc3\xa9 \xe2\x80\x94 na\xc3\xafve";
+std::string ninetyE() {
+  std::string text;
+  for (int i = 0; i < 90; ++i) text += "\xc3\xa9";
+  return text + "|";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListViewerCharsets,
+    ::testing::Values(
+        CharsetCase{"Utf8", cafe + "\r\n", {}, {"Caf\x82 ? na\x8bve"}},
+        CharsetCase{"Utf8MovedSidewaysByCharacters", cafe + "\r\n", {right, right, right}, {"\x82 ? na\x8bve"}},
+        CharsetCase{"Utf8RowCutAtEightyCharacters", ninetyE() + "\r\n", {}, {std::string(80, '\x82')}},
+        CharsetCase{"Utf8FarRight", ninetyE() + "\r\n", std::vector<Text>(20, right), {std::string(70, '\x82') + "|"}},
+        CharsetCase{"Utf8PicturesOfControlCodesAndATab", "\xe2\x97\x8b\t\xe2\x98\xba\r\n", {}, {"\x09       \x01"}},
+        CharsetCase{"Utf8WithAByteOrderMark", "\xef\xbb\xbf\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n", {}, {"\xda\xc4\xbf"}},
+        CharsetCase{"Cp437Art", "\xc9\xcd\xcd\xbb\r\n\xba\x82\x94\xba\r\n\xc8\xcd\xcd\xbc\r\n", {},
+                    {"\xc9\xcd\xcd\xbb", "\xba\x82\x94\xba", "\xc8\xcd\xcd\xbc"}},
+        CharsetCase{"Cp437ArtMovedSideways", "\xb0\xb1\xb2\xdb\r\n", {right}, {"\xb1\xb2\xdb"}},
+        CharsetCase{"Latin1", "Caf\xe9 na\xefve\r\n", {}, {"Caf\xe9 na\xefve"}},
+        CharsetCase{"Utf8BesideALatin1Line", "Caf\xc3\xa9\r\nna\xefve\r\n", {}, {"Caf\xc3\xa9", "na\xefve"}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The charset is the whole file's: a stray byte on a later page keeps the first page byte for byte.
+TEST_F(ListViewer, CharsetIsDecidedOnceForTheWholeFile) {
+  dir.write("pennet.lst", "Caf\xc3\xa9\r\n" + numberedLines(40) + "na\xefve\r\n");
+  view({pageDown, pageUp});
+  ASSERT_EQ(terminal.pageDraws.size(), 3u);
+  EXPECT_EQ(rowText(terminal.pageDraws[0], 2), "Caf\xc3\xa9");
+  EXPECT_EQ(rowText(terminal.pageDraws[2], 2), "Caf\xc3\xa9");
+}
+
 TEST_F(ListViewer, ColumnOffsetShiftsEveryLine) {
   std::string hundred, hundredTwenty;
   for (int i = 0; i < 100; ++i) hundred.push_back(static_cast<char>('A' + i % 26));
