@@ -95,6 +95,12 @@ void Console::playTone(int frequency, [[maybe_unused]] int ticks) {
   terminal_.soundBell();
 }
 
+void Console::idle(milliseconds wait) {
+  present();
+  std::this_thread::sleep_for(wait);
+  checkStop();
+}
+
 void Console::present() {
   terminal_.present(screen_);
   // Several bells rung between two presents would only blur into one.

@@ -54,11 +54,14 @@ class Console {
 
   // Brings the display up to date (the screen's bells included).
   void present();
+  // A stop from outside (a signal) ends the program; long loops ask often.
+  void checkStop();
+  // Brings the display up to date and waits a moment without taking keys, then checks for a stop.
+  void idle(std::chrono::milliseconds wait);
 
  private:
   // Moves the keys the terminal has into the queue; true when there were any.
   bool takeInput(std::chrono::milliseconds wait);
-  void checkStop();
   void waitForNewKey();
 
   Terminal& terminal_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/dos_path.h"
@@ -25,14 +26,21 @@ void raiseOnFailure(int failure, Place place) {
 }  // namespace
 
 struct Files::OpenFile {
-  OpenFile(Mode openMode, Text path, host::FileHandle file) : mode(openMode), fullPath(std::move(path)), handle(file) {}
+  OpenFile(Mode openMode, Text path, std::string host, const host::OpenedFile& opened)
+      : mode(openMode), fullPath(std::move(path)), hostPath(std::move(host)), handle(opened.handle), regular(opened.regular) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() { host::closeHostFile(handle); }
+  ~OpenFile() {
+    if (handle != noHandle) (void)host::closeHostFile(handle);
+  }
+
+  static constexpr host::FileHandle noHandle = -1;
 
   Mode mode;
   Text fullPath;
+  std::string hostPath;
   host::FileHandle handle;
+  bool regular;
   std::optional<LineReader> reader;  // reading
   std::int64_t readFrom = 0;         // reading: where the reader's next fill starts
 
@@ -42,8 +50,11 @@ struct Files::OpenFile {
   bool atLineStart = true;
   std::vector<char> held;
   bool wrote = false;
+  std::int64_t reach = 0;  // the end of the furthest write tried
+  bool whole = false;  // put back at any end before its close
   std::int64_t originalSize = 0;
   std::string originalTail;  // the bytes from the first write position to the old end
+  std::string savedCopy;     // the host file that keeps originalTail while it is overwritten
 };
 
 namespace {
@@ -109,12 +120,65 @@ void positionForAppending(Files::OpenFile& file) {
   }
 }
 
-// Puts the file back as it was before anything was appended.
-void restoreOriginal(Files::OpenFile& file) {
-  if (!file.wrote) return;
-  std::int64_t tailStart = file.originalSize - static_cast<std::int64_t>(file.originalTail.size());
-  (void)host::truncateHostFile(file.handle, file.originalSize);
-  (void)host::writeHostFile(file.handle, file.originalTail.data(), file.originalTail.size(), tailStart);
+// The name beside the file under which the bytes an append overwrites are kept.
+std::string savedCopyName(const std::string& hostPath) { return hostPath + ".pennet-saved"; }
+
+// Tries a step of putting a file back a few times: a failure may pass (an interrupted call, a
+// moment without space).
+constexpr int putBackAttempts = 3;
+
+template <typename Step>
+bool retried(Step step) {
+  for (int attempt = 0; attempt < putBackAttempts; ++attempt) {
+    if (step() == 0) return true;
+  }
+  return false;
+}
+
+// Puts the file back as it was before anything was appended; when that cannot be finished, the
+// note says what the file holds and where its overwritten bytes are kept.
+bool restoreOriginal(Files::OpenFile& file, std::vector<Text>& notes) {
+  if (!file.wrote || !file.regular) return true;
+  const std::int64_t tailStart = file.originalSize - static_cast<std::int64_t>(file.originalTail.size());
+  const bool tailBack = retried(
+      [&] { return host::writeHostFile(file.handle, file.originalTail.data(), file.originalTail.size(), tailStart); });
+  // Text that another program put behind the appended bytes is not cut away (a size that cannot
+  // be read shows none).
+  std::int64_t size = 0;
+  const bool othersText =
+      host::hostFileSize(file.handle, size) == 0 && size > std::max(file.reach, file.originalSize);
+  const bool back = tailBack && !othersText &&
+                    retried([&] { return host::truncateHostFile(file.handle, file.originalSize); }) &&
+                    retried([&] { return host::syncHostFile(file.handle); });
+  if (back) {
+    file.wrote = false;
+    if (!file.savedCopy.empty()) (void)host::removeHostFile(file.savedCopy);
+    return true;
+  }
+  const std::int64_t originalBytes = tailBack ? file.originalSize : tailStart;
+  Text note = file.hostPath + " could not be put back: its first " + std::to_string(originalBytes) + " bytes are its own";
+  if (othersText) {
+    note += ", then come the appended text and text that another program wrote behind it";
+  } else {
+    note += ", cut it to that size";
+    if (!tailBack) note += " and append " + file.savedCopy + ", which holds the bytes that followed them";
+  }
+  notes.push_back(note + ".");
+  return false;
+}
+
+// Before the first byte of an append overwrites any of the file's bytes (an end-of-file mark and
+// its padding), those bytes are kept in a file beside it until the file is whole again.
+void keepOverwrittenBytes(Files::OpenFile& file, std::vector<Text>& notes, Place place) {
+  if (file.originalTail.empty() || !file.savedCopy.empty()) return;
+  const std::string name = savedCopyName(file.hostPath);
+  const int failure = host::writeNewHostFile(name, file.originalTail);
+  if (failure == error::fileAlreadyExists) {
+    notes.push_back(name + " is left from an append that did not finish: mend " + file.hostPath +
+                    " with it if need be, then remove it.");
+  }
+  raiseOnFailure(failure, place);
+  file.savedCopy = name;
 }
 
 }  // namespace
@@ -123,6 +187,7 @@ Files::Files(Platform& platform) : platform_(platform) {}
 
 Files::~Files() {
   try {
+    putBackUnfinished();
     closeAllFiles();
   } catch (const RunTimeError&) {
     // Ending without the runner (a test, or a failure on the way out): nothing left to report to.
@@ -152,6 +217,16 @@ Opening checkOpening(const std::map<int, std::unique_ptr<Files::OpenFile>>& open
   return {full.path, resolveHostPath(full.path)};
 }
 
+// Another appender's text is found whole once it lets go, so the end is looked for afterwards.
+void takeLock(Files::OpenFile& file, const std::function<void()>& whileLocked, Place place) {
+  while (true) {
+    bool locked = false;
+    raiseOnFailure(host::tryLockHostFile(file.handle, locked), place);
+    if (locked) return;
+    whileLocked();
+  }
+}
+
 }  // namespace
 
 void Files::openForReading(const Text& path, int number) {
@@ -159,7 +234,7 @@ void Files::openForReading(const Text& path, int number) {
   Opening opening = checkOpening(open_, path, number, Mode::reading, platform_.workingDirectory(), place);
   host::OpenedFile opened = host::openHostFile(opening.host.path, host::Access::reading, opening.host.directoryMissing);
   raiseOnFailure(opened.error, place);
-  auto file = std::make_unique<OpenFile>(Mode::reading, opening.fullPath, opened.handle);
+  auto file = std::make_unique<OpenFile>(Mode::reading, opening.fullPath, opening.host.path, opened);
   OpenFile* reading = file.get();
   file->reader.emplace([reading](char* into, std::size_t size) -> std::size_t {
     std::size_t got = 0;
@@ -170,14 +245,24 @@ void Files::openForReading(const Text& path, int number) {
   open_[number] = std::move(file);
 }
 
-void Files::openForAppending(const Text& path, int number) {
+void Files::openForAppending(const Text& path, int number) { openAppending(path, number, nullptr); }
+
+void Files::openForAppendingWhole(const Text& path, int number, const std::function<void()>& whileLocked) {
+  openAppending(path, number, &whileLocked);
+}
+
+void Files::openAppending(const Text& path, int number, const std::function<void()>* whileLocked) {
   Place place = place::openForAppending;
   Opening opening = checkOpening(open_, path, number, Mode::appending, platform_.workingDirectory(), place);
   host::OpenedFile opened =
       host::openHostFile(opening.host.path, host::Access::readingAndWriting, opening.host.directoryMissing);
   if (opened.error == error::fileNotFound) opened = host::createHostFile(opening.host.path);
   raiseOnFailure(opened.error, place);
-  auto file = std::make_unique<OpenFile>(Mode::appending, opening.fullPath, opened.handle);
+  auto file = std::make_unique<OpenFile>(Mode::appending, opening.fullPath, opening.host.path, opened);
+  if (whileLocked != nullptr) {
+    file->whole = true;
+    takeLock(*file, *whileLocked, place);
+  }
   positionForAppending(*file);
   open_[number] = std::move(file);
 }
@@ -220,32 +305,55 @@ std::int64_t Files::nextBytePosition(int number) {
 
 namespace {
 
-// Writes what the file holds back. On a failure every byte the file held before is put back, the
-// file is forgotten (so that nothing tries to write it again) and the error is raised.
-void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, Place place) {
-  Files::OpenFile& file = *open.at(number);
-  if (file.held.empty()) return;
-  file.wrote = true;
-  int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
-  if (failure == 0) {
-    file.writeAt += static_cast<std::int64_t>(file.held.size());
-    file.held.clear();
-    return;
-  }
-  restoreOriginal(file);
+// Puts the file back and forgets it (so that nothing tries to write it again), then raises the error.
+[[noreturn]] void failAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, int failure,
+                                std::vector<Text>& notes, Place place) {
+  restoreOriginal(*open.at(number), notes);
   open.erase(number);
   raiseRunTimeError(failure, place);
 }
 
-// Ends the file behind the last byte written, dropping what stood behind a Ctrl-Z.
-void cutBehindWritten(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, Place place) {
+// Writes what the file holds back. On a failure every byte the file held before is put back.
+void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, std::vector<Text>& notes,
+               Place place) {
   Files::OpenFile& file = *open.at(number);
-  if (!file.wrote || file.writeAt >= file.originalSize) return;
-  int failure = host::truncateHostFile(file.handle, file.writeAt);
-  if (failure == 0) return;
-  restoreOriginal(file);
-  open.erase(number);
-  raiseRunTimeError(failure, place);
+  if (file.held.empty()) return;
+  keepOverwrittenBytes(file, notes, place);
+  file.wrote = true;
+  file.reach = std::max(file.reach, file.writeAt + static_cast<std::int64_t>(file.held.size()));
+  int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
+  if (failure != 0) failAppending(open, number, failure, notes, place);
+  file.writeAt += static_cast<std::int64_t>(file.held.size());
+  file.held.clear();
+}
+
+// Ends the file behind the last byte written, dropping what stood behind a Ctrl-Z, and brings it to
+// the disk. Text that another program put behind the last byte written stays.
+void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, std::vector<Text>& notes,
+                     Place place) {
+  writeHeld(open, number, notes, place);
+  Files::OpenFile& file = *open.at(number);
+  if (!file.wrote) return;
+  std::int64_t size = 0;
+  int failure = host::hostFileSize(file.handle, size);
+  if (failure == 0 && size == file.originalSize && file.writeAt < size) failure = host::truncateHostFile(file.handle, file.writeAt);
+  if (failure == 0) failure = host::syncHostFile(file.handle);
+  if (failure != 0) failAppending(open, number, failure, notes, place);
+  failure = host::closeHostFile(file.handle);
+  file.handle = Files::OpenFile::noHandle;
+  if (failure != 0) {
+    // The handle is gone: the file is put back through a new one.
+    host::OpenedFile reopened = host::openHostFile(file.hostPath, host::Access::readingAndWriting, false);
+    if (reopened.error == 0) file.handle = reopened.handle;
+    if (reopened.error != 0) {
+      notes.push_back(file.hostPath + " may hold the appended text in part: its first " +
+                      std::to_string(file.originalSize - static_cast<std::int64_t>(file.originalTail.size())) +
+                      " bytes are its own.");
+      file.wrote = false;
+    }
+    failAppending(open, number, failure, notes, place);
+  }
+  if (!file.savedCopy.empty()) (void)host::removeHostFile(file.savedCopy);
 }
 
 }  // namespace
@@ -262,19 +370,29 @@ void Files::writeLine(int number, const Text& text) {
   file.atLineStart = true;
   for (char byte : text + file.lineEnd) {
     file.held.push_back(byte);
-    if (file.held.size() == writeBufferSize) writeHeld(open_, number, place::writeLine);
+    if (file.held.size() == writeBufferSize) writeHeld(open_, number, notes_, place::writeLine);
   }
 }
 
 void Files::closeFile(int number) {
   auto found = open_.find(number);
   if (found == open_.end()) return;
-  if (found->second->mode == Mode::appending) {
-    writeHeld(open_, number, place::closeFile);
-    cutBehindWritten(open_, number, place::closeFile);
-  }
+  if (found->second->mode == Mode::appending) finishAppending(open_, number, notes_, place::closeFile);
   open_.erase(number);
 }
+
+void Files::putBackUnfinished() {
+  for (auto file = open_.begin(); file != open_.end();) {
+    if (file->second->whole) {
+      restoreOriginal(*file->second, notes_);
+      file = open_.erase(file);
+    } else {
+      ++file;
+    }
+  }
+}
+
+std::vector<Text> Files::takeNotes() { return std::exchange(notes_, {}); }
 
 void Files::closeAllFiles() {
   std::optional<RunTimeError> failure;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "console/line_reader.h"
 #include "console/platform.h"
@@ -21,6 +23,10 @@ class Files {
   void openForReading(const Text& path, int number);
   // Creates the file when it is missing.
   void openForAppending(const Text& path, int number);
+  // Appending to a file that must end up either as it was or with everything written: it is
+  // locked against other such appenders (while another holds it, `whileLocked` runs between
+  // tries), brought to the disk at its close, and put back byte for byte at any other end.
+  void openForAppendingWhole(const Text& path, int number, const std::function<void()>& whileLocked);
   // For a file open for appending: true when the next line written starts a line of its own (at
   // the file's start or right behind a line end), false when it would continue an unended line.
   bool atLineStart(int number);
@@ -41,12 +47,20 @@ class Files {
   void closeFile(int number);
   void closeAllFiles();
   bool isOpen(int number) const;
+  // Puts every file opened with openForAppendingWhole back as it was, and forgets it.
+  void putBackUnfinished();
+  // What the user must know about files that could not be put back (which file, what it holds,
+  // where its overwritten bytes are kept), each once.
+  std::vector<Text> takeNotes();
 
   struct OpenFile;
 
  private:
+  void openAppending(const Text& path, int number, const std::function<void()>* whileLocked);
+
   Platform& platform_;
   std::map<int, std::unique_ptr<OpenFile>> open_;
+  std::vector<Text> notes_;
 };
 
 }  // namespace console

@@ -33,17 +33,27 @@ using FileHandle = std::intptr_t;
 
 struct OpenedFile {
   FileHandle handle = 0;
-  int error = 0;  // 0 when the file is open
+  int error = 0;         // 0 when the file is open
+  bool regular = true;  // false for a device, which keeps nothing to put back
 };
 
 enum class Access { reading, readingAndWriting };
 
-// Opens an existing file (never a directory, which is error 75). A missing file is error 53, or
-// 76 when a directory of its path is missing.
+// Opens an existing regular file: a directory, a device or a FIFO is error 75, at once. A missing
+// file is error 53, or 76 when a directory of its path is missing.
 OpenedFile openHostFile(const std::string& hostPath, Access access, bool directoryMissing);
 // Creates a missing file with normal attributes, open for reading and writing.
 OpenedFile createHostFile(const std::string& hostPath);
-void closeHostFile(FileHandle file);
+// The handle is gone afterwards, whatever the answer.
+int closeHostFile(FileHandle file);
+// Everything written to the file is on the disk.
+int syncHostFile(FileHandle file);
+// Takes the advisory lock that appenders of the file share, without waiting: `locked` false when
+// another holds it. A file system without locks gives the file unlocked. Closing releases it.
+int tryLockHostFile(FileHandle file, bool& locked);
+// A new file (error 58 when the name exists) holding the bytes, on the disk; none on a failure.
+int writeNewHostFile(const std::string& hostPath, std::string_view bytes);
+int removeHostFile(const std::string& hostPath);
 
 // Reads up to `size` bytes at the offset, fewer only at the end of the file.
 int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got);

@@ -26,17 +26,26 @@ void waitForAnyKey(Terminal& terminal) {
   terminal.writeReport("\r\n");
 }
 
-// The run-time error report; files are closed with what they held back, and a failure on the way
-// is not reported again.
+// Files that must be whole or untouched are put back; the others are closed with what they held
+// back.
+void closeAtAnEnd(Files& files) {
+  files.putBackUnfinished();
+  files.closeAllFiles();
+}
+
+// The run-time error report, with what the user must know about files that could not be put back;
+// a failure on the way is not reported again.
 void report(const RunTimeError& error, std::string_view programName, Console& console, Files& files) {
   Terminal& terminal = console.terminal();
   console.present();
-  terminal.writeReport("\r\n" + reportLine(error, programName) + "\r\n");
   try {
-    files.closeAllFiles();
+    closeAtAnEnd(files);
   } catch (const RunTimeError&) {
     // Already reporting: the program ends with the first error.
   }
+  std::string text = "\r\n" + reportLine(error, programName) + "\r\n";
+  for (const Text& note : files.takeNotes()) text += note + "\r\n";
+  terminal.writeReport(text);
   if (terminal.interactive()) waitForAnyKey(terminal);
 }
 
@@ -56,7 +65,9 @@ int runProgram(std::string_view programName, Terminal& terminal, Platform& platf
       system.endProgram();
     } catch (const ProgramEnd& end) {
       exitCode = end.exitCode;
-      files.closeAllFiles();
+      closeAtAnEnd(files);
+      // A stop from outside that came while a file could not be put back still tells about it.
+      for (const Text& note : files.takeNotes()) terminal.writeReport("\r\n" + note + "\r\n");
     }
   } catch (const RunTimeError& error) {
     report(error, programName, console, files);

@@ -18,6 +18,7 @@ std::string errorMessage(int number) {
       {error::badFileMode, "Bad file mode"},
       {error::fileAlreadyOpen, "File already open"},
       {error::deviceIoError, "Device I/O error"},
+      {error::fileAlreadyExists, "File already exists"},
       {error::diskFull, "Disk full"},
       {error::inputPastEndOfFile, "Input past end of file"},
       {error::badRecordNumber, "Bad record number"},

@@ -1,5 +1,6 @@
 // Appending the chosen signature file to the message file.
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "finisher/finisher.h"
@@ -15,6 +16,9 @@ const Text fallbackSignatureFile = "PENNET.001";
 // copied whole, the table's slots being used again from the first, so no slot past the last exists.
 constexpr std::size_t signatureTableSlots = 25;
 
+// How often a signature that waits for another appender tries again.
+constexpr std::chrono::milliseconds lockRetryWait{50};
+
 // The chosen signature file, else the fallback under its bare name, else nothing.
 std::optional<Text> findSignatureFile(console::System& system, const RunWideValues& values, const Text& signatureCode) {
   const Text chosen = values.currentDirectory + "\\" + "PENNET." + signatureCode;
@@ -25,9 +29,10 @@ std::optional<Text> findSignatureFile(console::System& system, const RunWideValu
 
 // True when the open signature file reads as UTF-8 text; it is read through once and left at its
 // start again.
-bool signatureIsUtf8(console::Files& files) {
+bool signatureIsUtf8(console::Files& files, console::Console& console) {
   console::Utf8Scan scan;
   while (scan.valid() && !files.atEndOfFile(signatureFileNumber)) {
+    console.checkStop();
     scan.take(files.readLine(signatureFileNumber));
     scan.endLine();
   }
@@ -37,10 +42,11 @@ bool signatureIsUtf8(console::Files& files) {
 
 // A UTF-8 signature goes into the reply in the reply's charset when one is set; every other file
 // is copied byte for byte, since its charset cannot be known.
-void copySignature(console::Files& files, std::optional<console::Charset> replyCharset) {
-  const bool convert = replyCharset && signatureIsUtf8(files);
+void copySignature(console::Files& files, console::Console& console, std::optional<console::Charset> replyCharset) {
+  const bool convert = replyCharset && signatureIsUtf8(files, console);
   std::array<Text, signatureTableSlots> table;
   for (std::size_t n = 0; !files.atEndOfFile(signatureFileNumber); ++n) {
+    console.checkStop();
     Text& slot = table[n % signatureTableSlots];
     slot = files.readLine(signatureFileNumber);
     files.writeLine(messageFileNumber, convert ? console::convertUtf8(slot, *replyCharset) : slot);
@@ -64,18 +70,31 @@ void copySignature(console::Files& files, std::optional<console::Charset> replyC
   services.system.endProgram();
 }
 
+// While another program appends to the message file, the screen says so and the signature waits.
+void waitForOtherAppender(console::Console& console, bool& shown) {
+  if (!shown) {
+    console.setColours(15, 1);
+    console.printCentred(24, " The message is being signed elsewhere: waiting until that is done ");
+    shown = true;
+  }
+  console.idle(lockRetryWait);
+}
+
 }  // namespace
 
-// Leaves the message file open for appending behind the signature, for the stamp line.
+// Leaves the message file open for appending behind the signature, for the stamp line. The
+// message file is either signed whole (signature and stamp line) or left as it was.
 void appendSignature(Services& services, const RunWideValues& values, const Text& signatureCode) {
-  services.files.openForAppending(values.messageFilePath, messageFileNumber);
+  bool waitShown = false;
+  services.files.openForAppendingWhole(values.messageFilePath, messageFileNumber,
+                                       [&] { waitForOtherAppender(services.console, waitShown); });
   const auto signatureFile = findSignatureFile(services.system, values, signatureCode);
   if (!signatureFile) missingSignatureBox(services);
   // A reply whose last line has no line end gets one, so the signature never runs into the
   // user's last words.
   if (!services.files.atLineStart(messageFileNumber)) services.files.writeLine(messageFileNumber, "");
   services.files.openForReading(*signatureFile, signatureFileNumber);
-  copySignature(services.files, values.replyCharset);
+  copySignature(services.files, services.console, values.replyCharset);
 }
 
 }  // namespace finisher

@@ -1,5 +1,6 @@
 // The host file calls on POSIX: descriptors, pread/pwrite, errno mapped to run-time errors.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,35 +32,84 @@ int errorOfErrno(int err, bool directoryMissing = false) {
 
 int descriptor(FileHandle file) { return static_cast<int>(file); }
 
-// A directory opens on POSIX, but it is no text file.
-OpenedFile refuseDirectory(int fd) {
+// A call interrupted by a signal is made again, a bounded number of times, so that a stop from
+// outside is still seen.
+constexpr int interruptedRetries = 100;
+
+template <typename Call>
+auto retryInterrupted(Call call) {
+  auto result = call();
+  for (int retry = 0; result < 0 && errno == EINTR && retry < interruptedRetries; ++retry) result = call();
+  return result;
+}
+
+// Only regular files are read: a directory, a device (/dev/zero) or a FIFO is refused at once.
+// Appending refuses a directory only (a device such as /dev/full takes text). Opening never waits
+// for a FIFO's other end; the descriptor then blocks as usual.
+OpenedFile refuseUnfit(int fd, Access access) {
   struct stat status {};
-  int failure = fstat(fd, &status) != 0 ? errorOfErrno(errno) : S_ISDIR(status.st_mode) ? error::pathFileAccessError : 0;
+  int failure = fstat(fd, &status) != 0 ? errorOfErrno(errno) : 0;
+  const bool fit = access == Access::reading ? S_ISREG(status.st_mode) : !S_ISDIR(status.st_mode);
+  if (failure == 0 && !fit) failure = error::pathFileAccessError;
+  if (failure == 0) failure = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? 0 : errorOfErrno(errno);
   if (failure != 0) ::close(fd);
-  return {fd, failure};
+  return {fd, failure, S_ISREG(status.st_mode)};
 }
 
 }  // namespace
 
 OpenedFile openHostFile(const std::string& hostPath, Access access, bool directoryMissing) {
-  int fd = ::open(hostPath.c_str(), (access == Access::reading ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  const int flags = (access == Access::reading ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), flags); });
   if (fd < 0) return {0, errorOfErrno(errno, directoryMissing)};
-  return refuseDirectory(fd);
+  return refuseUnfit(fd, access);
 }
 
 OpenedFile createHostFile(const std::string& hostPath) {
-  int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666); });
   if (fd < 0) return {0, errorOfErrno(errno, errno == ENOENT)};
-  return refuseDirectory(fd);
+  return refuseUnfit(fd, Access::readingAndWriting);
 }
 
-void closeHostFile(FileHandle file) { ::close(descriptor(file)); }
+int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
+  int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+  if (fd < 0) return errno == EEXIST ? error::fileAlreadyExists : errorOfErrno(errno);
+  int failure = writeHostFile(fd, bytes.data(), bytes.size(), 0);
+  if (failure == 0) failure = syncHostFile(fd);
+  int closing = closeHostFile(fd);
+  if (failure == 0) failure = closing;
+  if (failure != 0) ::unlink(hostPath.c_str());
+  return failure;
+}
+
+int removeHostFile(const std::string& hostPath) {
+  return retryInterrupted([&] { return ::unlink(hostPath.c_str()); }) == 0 ? 0 : errorOfErrno(errno);
+}
+
+// The descriptor is gone after close() whatever it answers (on Linux a retry could close another).
+int closeHostFile(FileHandle file) { return ::close(descriptor(file)) == 0 || errno == EINTR ? 0 : errorOfErrno(errno); }
+
+// A device that keeps nothing (EINVAL) has nothing to bring to the disk.
+int syncHostFile(FileHandle file) {
+  return retryInterrupted([&] { return fsync(descriptor(file)); }) == 0 || errno == EINVAL ? 0 : errorOfErrno(errno);
+}
+
+int tryLockHostFile(FileHandle file, bool& locked) {
+  locked = false;
+  if (retryInterrupted([&] { return flock(descriptor(file), LOCK_EX | LOCK_NB); }) == 0) {
+    locked = true;
+    return 0;
+  }
+  // A file system without locks leaves the file unlocked, as DOS's compatibility mode does.
+  return errno == EWOULDBLOCK || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errorOfErrno(errno);
+}
 
 int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got) {
   got = 0;
+  int interrupted = 0;
   while (got < size) {
     ssize_t n = pread(descriptor(file), into + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && ++interrupted < interruptedRetries) continue;
     if (n < 0) return errorOfErrno(errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -69,9 +119,10 @@ int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t off
 
 int writeHostFile(FileHandle file, const char* from, std::size_t size, std::int64_t offset) {
   std::size_t done = 0;
+  int interrupted = 0;
   while (done < size) {
     ssize_t n = pwrite(descriptor(file), from + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && ++interrupted < interruptedRetries) continue;
     if (n < 0) return errorOfErrno(errno);
     if (n == 0) return error::diskFull;
     done += static_cast<std::size_t>(n);
@@ -81,13 +132,13 @@ int writeHostFile(FileHandle file, const char* from, std::size_t size, std::int6
 
 int hostFileSize(FileHandle file, std::int64_t& size) {
   struct stat status {};
-  if (fstat(descriptor(file), &status) != 0) return errorOfErrno(errno);
+  if (retryInterrupted([&] { return fstat(descriptor(file), &status); }) != 0) return errorOfErrno(errno);
   size = status.st_size;
   return 0;
 }
 
 int truncateHostFile(FileHandle file, std::int64_t size) {
-  return ftruncate(descriptor(file), static_cast<off_t>(size)) == 0 ? 0 : errorOfErrno(errno);
+  return retryInterrupted([&] { return ftruncate(descriptor(file), static_cast<off_t>(size)); }) == 0 ? 0 : errorOfErrno(errno);
 }
 
 // The host's mail readers hand over replies with LF line ends.

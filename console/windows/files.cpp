@@ -2,6 +2,8 @@
 // mapped to run-time errors.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "console/host.h"
 #include "console/run_time_error.h"
 #include "console/windows/wide_text.h"
@@ -46,7 +48,43 @@ OpenedFile createHostFile(const std::string& hostPath) {
   return openWith(hostPath, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, true);
 }
 
-void closeHostFile(FileHandle file) { CloseHandle(handleOf(file)); }
+int closeHostFile(FileHandle file) { return CloseHandle(handleOf(file)) ? 0 : windows::runTimeErrorOf(GetLastError()); }
+
+int syncHostFile(FileHandle file) {
+  return FlushFileBuffers(handleOf(file)) ? 0 : windows::runTimeErrorOf(GetLastError());
+}
+
+// Windows locks are mandatory for the bytes they cover: the lock covers one byte far beyond any
+// end of file, so it keeps out other appenders only and readers and writers go on as before.
+int tryLockHostFile(FileHandle file, bool& locked) {
+  OVERLAPPED position = at(INT64_MAX - 1);
+  locked = LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &position) != 0;
+  if (locked) return 0;
+  DWORD failure = GetLastError();
+  return failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING || failure == ERROR_INVALID_FUNCTION
+             ? 0
+             : windows::runTimeErrorOf(failure);
+}
+
+int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
+  HANDLE file = CreateFileW(windows::wideOf(hostPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    return failure == ERROR_FILE_EXISTS ? error::fileAlreadyExists : windows::runTimeErrorOf(failure);
+  }
+  FileHandle handle = reinterpret_cast<FileHandle>(file);
+  int failure = writeHostFile(handle, bytes.data(), bytes.size(), 0);
+  if (failure == 0) failure = syncHostFile(handle);
+  int closing = closeHostFile(handle);
+  if (failure == 0) failure = closing;
+  if (failure != 0) DeleteFileW(windows::wideOf(hostPath).c_str());
+  return failure;
+}
+
+int removeHostFile(const std::string& hostPath) {
+  return DeleteFileW(windows::wideOf(hostPath).c_str()) ? 0 : windows::runTimeErrorOf(GetLastError());
+}
 
 int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got) {
   got = 0;
