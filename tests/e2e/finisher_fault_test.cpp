@@ -1,13 +1,18 @@
 // The signature road of the real pennet under injected system call failures (strace's fault
 // injection, limited to the calls on the reply, its kept bytes and the signature file): whatever
 // call fails, once or from then on, the reply is afterwards exactly as it was or exactly signed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "tests/e2e/finisher_e2e_support.h"
+#include "tests/support/child_process.h"
 
 namespace pennet_e2e {
 namespace {
@@ -98,6 +103,134 @@ TEST_F(FaultMatrix, EveryFailingCallLeavesTheReplyAsItWasOrSigned) {
           }
         }
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pennet_e2e
+
+namespace pennet_e2e {
+namespace {
+
+// A signature of about 20 MB, so that signing takes a while.
+std::string longSignature() {
+  std::string text;
+  for (int line = 0; text.size() < 20'000'000; ++line) text += "a long signature, line " + std::to_string(line) + "\n";
+  return text;
+}
+
+// Waits until the file has grown beyond `size` bytes: the program writing it has begun.
+bool waitForGrowth(const std::filesystem::path& file, std::uintmax_t size) {
+  for (int tries = 0; tries < 500; ++tries) {
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) > size && !error) return true;
+    usleep(10'000);
+  }
+  return false;
+}
+
+// The real pennet on reply.txt in the directory, the key on a pipe, both outputs thrown away.
+pid_t startPennet(const std::filesystem::path& directory, const std::string& key) {
+  int keys[2];
+  if (pipe(keys) != 0) return -1;
+  const testing_support::ExecImage image({PENNET_BINARY, "reply.txt"}, {}, directory.string());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(keys[0], STDIN_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
+    dup2(nowhere, STDERR_FILENO);
+    image.execInChild();
+  }
+  (void)!write(keys[1], key.data(), key.size());
+  close(keys[0]);
+  close(keys[1]);
+  return pid;
+}
+
+// The child's exit code or 128 + its signal; nullopt (and the child killed) when it has not
+// ended within the time.
+std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds limit) {
+  for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += std::chrono::milliseconds(10)) {
+    if (auto status = testing_support::endedStatus(pid)) {
+      testing_support::killAndReap(pid);
+      return status;
+    }
+    usleep(10'000);
+  }
+  testing_support::killAndReap(pid);
+  return std::nullopt;
+}
+
+class LongSignature : public ::testing::Test {
+ protected:
+  LongSignature() {
+    dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+    dir.write("PENNET.001", signature);
+    dir.write("PENNET.002", "short\n");
+    dir.write("reply.txt", original);
+  }
+
+  testing_support::TempDir dir;
+  const std::string original = "Hi Bob,\n";
+  const std::string signature = longSignature();
+};
+
+TEST_F(LongSignature, TwoPennetsOnOneReplyTakeTurns) {
+  const pid_t first = startPennet(dir.path(), "1");
+  ASSERT_TRUE(waitForGrowth(dir.file("reply.txt"), original.size()));
+  const ScriptedRun second = runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, "2");
+  EXPECT_EQ(waitForEnd(first, std::chrono::seconds(10)), 0);
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_TRUE(dir.read("reply.txt") == original + signature + bareStamp + "\nshort\n" + bareStamp + "\n")
+      << "the signatures ran into each other";
+}
+
+TEST_F(LongSignature, AStopFromOutsideWhileSigningPutsTheReplyBack) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    const pid_t pennet = startPennet(dir.path(), "1");
+    ASSERT_TRUE(waitForGrowth(dir.file("reply.txt"), original.size()));
+    kill(pennet, signal);
+    EXPECT_EQ(waitForEnd(pennet, std::chrono::seconds(1)), 128 + signal);
+    EXPECT_EQ(dir.read("reply.txt"), original) << signal;
+  }
+}
+
+// PENNET's and PENRUN's own files must be regular files: a device or a FIFO in their place is
+// refused at once with error 75 (a list file that cannot be opened leads back to the menu), and
+// the reply stays as it was.
+TEST(IrregularFiles, AreRefusedAtOnce) {
+  struct Case {
+    const char* file;
+    const char* program;
+    const char* keys;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"PENNET.CFG", PENNET_BINARY, "", 255},
+      {"PENNET.003", PENNET_BINARY, "3", 255},
+      {"pennet.lst", PENNET_BINARY, "\x1bOP0", 0},
+      {"bat.loc", PENRUN_BINARY, "", 255},
+  };
+  for (const Case& c : cases) {
+    for (const char* kind : {"/dev/zero", "fifo"}) {
+      SCOPED_TRACE(std::string(c.file) + " as " + kind);
+      testing_support::TempDir dir;
+      dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+      dir.write("reply.txt", "Hi\n");
+      std::filesystem::remove(dir.file(c.file));
+      if (std::string(kind) == "fifo") {
+        ASSERT_EQ(mkfifo(dir.file(c.file).c_str(), 0600), 0);
+      } else {
+        std::filesystem::create_symlink(kind, dir.file(c.file));
+      }
+      const ScriptedRun run = runScripted(dir.path(), {c.program, "reply.txt"}, c.keys);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+      if (c.exitCode == 255) {
+        EXPECT_NE(run.err.find("Path/File access error in module "), std::string::npos) << run.err;
+      }
+      EXPECT_EQ(dir.read("reply.txt"), "Hi\n");
     }
   }
 }
