@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/cp437.h"
+#include "console/screen_text.h"
 
 namespace console {
 
@@ -14,6 +15,9 @@ constexpr std::string_view showCursor = "\x1b[?25h";
 
 // PC colour n is ANSI colour ansiOrder[n % 8] (PC 1 is blue, ANSI 1 is red).
 constexpr std::array<int, 8> ansiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Light grey on black: what DOS clears with and leaves behind, drawn in the terminal's own colours.
+constexpr std::uint8_t dosDefaultAttribute = 0x07;
 
 struct Rgb {
   int red, green, blue;
@@ -27,41 +31,81 @@ constexpr std::array<Rgb, 16> vgaPalette = {{
     {0xff, 0x55, 0x55}, {0xff, 0x55, 0xff}, {0xff, 0xff, 0x55}, {0xff, 0xff, 0xff},
 }};
 
-std::string rgbParameters(int selector, int colour) {
-  const Rgb& rgb = vgaPalette[colour];
-  return ";" + std::to_string(selector) + ";2;" + std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
-         std::to_string(rgb.blue);
+// The fixed part of the 256-colour palette: a 6x6x6 colour cube (16-231) and 24 greys (232-255).
+constexpr Rgb palette256(int index) {
+  constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+  if (index < 232) {
+    const int cube = index - 16;
+    return {levels[cube / 36], levels[cube / 6 % 6], levels[cube % 6]};
+  }
+  const int grey = 8 + 10 * (index - 232);
+  return {grey, grey, grey};
 }
 
-// One full SGR for an attribute, starting from a reset so no earlier state can leak into it.
-std::string sgrOf(std::uint8_t attribute, bool trueColour) {
-  const int foreground = attribute & 0x0f;
-  const int background = (attribute >> 4) & 0x07;
-  std::string sgr = "\x1b[0";
-  if (trueColour) {
-    sgr += rgbParameters(38, foreground) + rgbParameters(48, background);
-  } else {
-    sgr += ";" + std::to_string((foreground < 8 ? 30 : 90) + ansiOrder[foreground % 8]);
-    sgr += ";" + std::to_string(40 + ansiOrder[background]);
+constexpr int distance(Rgb a, Rgb b) {
+  return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+         (a.blue - b.blue) * (a.blue - b.blue);
+}
+
+// For each PC colour the nearest entry of the palette's fixed part. Entries 0-15 are left out:
+// they are the terminal's own 16 colours, as changeable as the 16-colour palette itself.
+constexpr std::array<int, 16> nearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (int pc = 0; pc < 16; ++pc) {
+    nearest[pc] = 16;
+    for (int index = 17; index < 256; ++index) {
+      if (distance(palette256(index), vgaPalette[pc]) < distance(palette256(nearest[pc]), vgaPalette[pc])) {
+        nearest[pc] = index;
+      }
+    }
   }
-  if (attribute & 0x80) sgr += ";5";
-  return sgr + "m";
+  return nearest;
+}();
+
+// The 16-colour SGR number of a PC foreground. In the stock 16-colour palettes bright white and
+// white are nearly the same (xterm #ffffff and #e5e5e5, urxvt #ffffff and #faebd7): white on light
+// grey, the colours of the menu's frame, is drawn in dark grey so that it stands out from its grey.
+int ansiForeground(int foreground, int background) {
+  if (foreground == 15 && background == 7) return 90;
+  return (foreground < 8 ? 30 : 90) + ansiOrder[foreground % 8];
+}
+
+std::string colourParameters(int foreground, int background, ColourDepth colours) {
+  switch (colours) {
+    case ColourDepth::trueColour: {
+      auto rgb = [](int selector, const Rgb& colour) {
+        return ";" + std::to_string(selector) + ";2;" + std::to_string(colour.red) + ";" +
+               std::to_string(colour.green) + ";" + std::to_string(colour.blue);
+      };
+      return rgb(38, vgaPalette[foreground]) + rgb(48, vgaPalette[background]);
+    }
+    case ColourDepth::palette256:
+      return ";38;5;" + std::to_string(nearest256[foreground]) + ";48;5;" + std::to_string(nearest256[background]);
+    case ColourDepth::ansi16:
+      break;
+  }
+  return ";" + std::to_string(ansiForeground(foreground, background)) + ";" + std::to_string(40 + ansiOrder[background]);
 }
 
 std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1)); }
 
 bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
-int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
+
+// The background a cell is drawn with: the terminal's own (-1) for the DOS default attribute.
+int shownBackground(std::uint8_t attribute) {
+  if ((attribute & 0x7f) == dosDefaultAttribute) return -1;
+  return (attribute >> 4) & 0x07;
+}
 
 // A blank shows only its background, so blanks of different foregrounds or blinking look alike.
 bool looksAlike(const Cell& a, const Cell& b) {
-  if (isBlank(a) && isBlank(b)) return backgroundOf(a.attribute) == backgroundOf(b.attribute);
+  if (isBlank(a) && isBlank(b)) return shownBackground(a.attribute) == shownBackground(b.attribute);
   return a == b;
 }
 
-// What the terminal shows after an erase in its own colours: taken as a blank on black, the colours
-// that DOS clears with, so a cleared grid's black blanks need no drawing.
-constexpr Cell erasedCell{' ', 0x07};
+// What the terminal shows after an erase in its own colours: a blank in the DOS default attribute,
+// so a grid cleared in those colours needs no drawing.
+constexpr Cell erasedCell{' ', dosDefaultAttribute};
 
 // A control sequence with one count, the count left out where it is 1.
 std::string sequence(int count, char final) {
@@ -78,6 +122,16 @@ void keepShorter(std::string& best, std::string candidate) {
 }
 
 }  // namespace
+
+std::string sgrOf(std::uint8_t attribute, ColourDepth colours) {
+  const int foreground = attribute & 0x0f;
+  const int background = (attribute >> 4) & 0x07;
+  std::string sgr = "\x1b[0";
+  if ((attribute & 0x7f) != dosDefaultAttribute) sgr += colourParameters(foreground, background, colours);
+  if (attribute & 0x80) sgr += ";5";
+  return sgr + "m";
+}
+
 
 Renderer::Renderer(RenderOptions options) : options_(options) {}
 
@@ -162,7 +216,7 @@ void Renderer::drawRow(std::string& out, const Screen& screen, int row, const st
     if (isBlank(cell)) {
       int runEnd = column;
       while (runEnd < columns && isBlank(screen.cell(row, runEnd + 1)) &&
-             backgroundOf(screen.cell(row, runEnd + 1).attribute) == backgroundOf(cell.attribute)) {
+             shownBackground(screen.cell(row, runEnd + 1).attribute) == shownBackground(cell.attribute)) {
         ++runEnd;
       }
       const int lastInRun = std::min(runEnd, lastStale);
@@ -190,13 +244,14 @@ void Renderer::drawRow(std::string& out, const Screen& screen, int row, const st
 // A blank needs only its background: the colours already set do when that matches.
 bool Renderer::coloursSetFor(std::uint8_t blankAttribute) const {
   if (!sgr_) return false;
-  const int background = *sgr_ == defaultColours ? backgroundOf(erasedCell.attribute) : backgroundOf(static_cast<std::uint8_t>(*sgr_));
-  return background == backgroundOf(blankAttribute);
+  const int background = *sgr_ == defaultColours ? shownBackground(erasedCell.attribute)
+                                                 : shownBackground(static_cast<std::uint8_t>(*sgr_));
+  return background == shownBackground(blankAttribute);
 }
 
 void Renderer::setBlankColours(std::string& out, std::uint8_t attribute) {
   if (coloursSetFor(attribute)) return;
-  out += sgrOf(attribute, options_.trueColour);
+  out += sgrOf(attribute, options_.colours);
   sgr_ = attribute;
 }
 
@@ -204,7 +259,7 @@ void Renderer::writeCell(std::string& out, int row, int column, const Cell& cell
   if (isBlank(cell)) {
     setBlankColours(out, cell.attribute);
   } else if (sgr_ != cell.attribute) {
-    out += sgrOf(cell.attribute, options_.trueColour);
+    out += sgrOf(cell.attribute, options_.colours);
     sgr_ = cell.attribute;
   }
   appendGlyph(out, cell);
@@ -275,6 +330,21 @@ std::string Renderer::placeCursor(const Screen& screen, bool visibilityKnown) {
   moveTo(out, screen, row, column);
   if (!visibilityKnown || terminalCursor_.shown != shown) out += shown ? showCursor : hideCursor;
   cursor_ = CursorState{row, column, shown};
+  return out;
+}
+
+std::string Renderer::leave(const Screen& screen, TerminalSize size) {
+  const int rows = std::max(1, std::min(size.rows, screenRows));
+  const int belowText = std::min(lastRowInUse(screen), rows) + 1;
+  const int belowPosition = std::min(screen.row(), rows) + (screen.column() > 1 ? 1 : 0);
+  const int row = std::max(belowText, belowPosition);
+  std::string out = "\x1b[0m";
+  if (row <= rows) {
+    out += "\x1b[" + std::to_string(row) + ";1H";
+  } else {
+    out += "\x1b[" + std::to_string(rows) + ";1H\r\n";
+  }
+  cursor_.reset();
   return out;
 }
 

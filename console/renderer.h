@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,10 +16,21 @@ struct TerminalSize {
   int columns = screenColumns;
 };
 
-struct RenderOptions {
-  bool utf8 = true;        // glyphs as UTF-8, else ASCII stand-ins
-  bool trueColour = false; // the exact VGA palette instead of the 16 SGR colours
+// How many colours the terminal can show: the PC palette is sent as exactly as that allows.
+enum class ColourDepth {
+  ansi16,      // SGR 30-37, 90-97 and 40-47: the terminal's own 16-colour palette
+  palette256,  // the nearest colours of the 256-colour palette's fixed part (16-255)
+  trueColour,  // the exact VGA palette as 24-bit colours
 };
+
+struct RenderOptions {
+  bool utf8 = true;  // glyphs as UTF-8, else ASCII stand-ins
+  ColourDepth colours = ColourDepth::ansi16;
+};
+
+// The SGR sequence that sets an attribute, from a reset so no earlier state can leak into it.
+// The DOS default attribute (light grey on black) is the terminal's own default colours.
+std::string sgrOf(std::uint8_t attribute, ColourDepth colours);
 
 class Renderer {
  public:
@@ -28,6 +40,10 @@ class Renderer {
   // then the cursor at the current position, shown or hidden. Clears the screen's change marks.
   // Cells outside the terminal's size are not drawn.
   std::string render(Screen& screen, TerminalSize size);
+  // The bytes that leave the terminal to what comes after the program: its own colours, and the
+  // cursor at the start of a line below everything the screen shows and below the current
+  // position (scrolling the terminal when that line is below its last row).
+  std::string leave(const Screen& screen, TerminalSize size);
   // The terminal's contents are unknown (a child printed on it): from now on only cells written
   // afterwards are drawn.
   void forgetShown();

@@ -4,15 +4,27 @@
 
 namespace console {
 
+namespace {
+
+bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
+
+int lastFilledColumn(const Screen& screen, int row) {
+  int column = screenColumns;
+  while (column > 0 && isBlank(screen.cell(row, column))) --column;
+  return column;
+}
+
+}  // namespace
+
+int lastRowInUse(const Screen& screen) {
+  int row = screenRows;
+  while (row > 0 && lastFilledColumn(screen, row) == 0) --row;
+  return row;
+}
+
 std::string screenText(const Screen& screen) {
-  auto isBlank = [](const Cell& cell) { return cell.character == ' ' || cell.character == 0; };
-  auto lastFilled = [&](int row) {
-    int column = screenColumns;
-    while (column > 0 && isBlank(screen.cell(row, column))) --column;
-    return column;
-  };
-  int lastRow = screenRows;
-  while (lastRow > 0 && lastFilled(lastRow) == 0) --lastRow;
+  auto lastFilled = [&](int row) { return lastFilledColumn(screen, row); };
+  const int lastRow = lastRowInUse(screen);
   std::string text;
   for (int row = 1; row <= lastRow; ++row) {
     for (int column = 1; column <= lastFilled(row); ++column) text += glyphUtf8(screen.cell(row, column).character);

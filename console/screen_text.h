@@ -11,4 +11,7 @@ namespace console {
 // glyphs as UTF-8 (the form of the scripted final screen).
 std::string screenText(const Screen& screen);
 
+// The last row that holds a non-blank character; 0 when every row is blank.
+int lastRowInUse(const Screen& screen);
+
 }  // namespace console

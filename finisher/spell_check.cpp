@@ -32,11 +32,12 @@ bool userWantsSpellCheck(console::Console& console) {
   }
 }
 
+// Cleared in light grey on black, the colours DOS leaves behind: a terminal shows them in its own
+// colours, so what comes after the program starts on a screen that looks cleared.
 [[noreturn]] void exitSequence(Services& services) {
   auto& console = services.console;
-  console.setColours(0, 0);
-  console.clearScreen();
   console.setColours(7, 0);
+  console.clearScreen();
   console.placeCursor(std::nullopt, std::nullopt, true);
   services.files.closeAllFiles();
   services.system.endProgram();

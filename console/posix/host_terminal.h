@@ -69,8 +69,8 @@ class ScriptedTerminal : public HostTerminal {
   void finish(Screen& screen) override;
 };
 
-// Glyphs as UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; true colour when
-// COLORTERM says so.
+// Glyphs as UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; the colour depth
+// from COLORTERM, TERM and the terminal's terminfo entry.
 RenderOptions renderOptionsFromEnvironment();
 
 }  // namespace console::host

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/posix/host_terminal.h"
+#include "console/posix/terminfo.h"
 
 namespace console {
 
@@ -29,15 +30,30 @@ std::string localeName() {
   return "C";
 }
 
+std::string environmentText(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// True colour when COLORTERM says so or terminfo counts 2^24 colours; the 256-colour palette when
+// TERM's name or terminfo says 256 colours; else the 16 colours every colour terminal has.
+ColourDepth colourDepth() {
+  const std::string colourTerm = lowerCase(environmentText("COLORTERM"));
+  if (colourTerm == "truecolor" || colourTerm == "24bit") return ColourDepth::trueColour;
+  const std::string term = environmentText("TERM");
+  const long colours = terminfoColours(term).value_or(0);
+  if (colours >= 1L << 24) return ColourDepth::trueColour;
+  if (colours >= 256 || lowerCase(term).find("256col") != std::string::npos) return ColourDepth::palette256;
+  return ColourDepth::ansi16;
+}
+
 }  // namespace
 
 RenderOptions renderOptionsFromEnvironment() {
   RenderOptions options;
   const std::string locale = lowerCase(localeName());
   options.utf8 = locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
-  const char* colourTerm = std::getenv("COLORTERM");
-  const std::string colours = lowerCase(colourTerm != nullptr ? colourTerm : "");
-  options.trueColour = colours == "truecolor" || colours == "24bit";
+  options.colours = colourDepth();
   return options;
 }
 

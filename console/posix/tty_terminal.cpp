@@ -55,15 +55,22 @@ void TtyTerminal::scrollWindowRows(int top, int bottom) {
 
 bool TtyTerminal::interactive() { return keys_.fromTerminal(); }
 
+// The report starts below what the screen shows, so it never lands inside a frame.
 void TtyTerminal::writeReport(std::string_view text) {
-  if (!reportWritten_ && lastPresented_ != nullptr) present(*lastPresented_);
+  if (!reportWritten_ && lastPresented_ != nullptr) {
+    present(*lastPresented_);
+    writeAll(STDOUT_FILENO, renderer_.leave(*lastPresented_, size_));
+  }
   reportWritten_ = true;
   writeAll(STDOUT_FILENO, text);
 }
 
 void TtyTerminal::finish(Screen& screen) {
-  // After a report the cursor stays behind its text instead of going back to the screen's position.
-  if (!reportWritten_) present(screen);
+  // After a report the cursor stays behind its text, on a line of its own.
+  if (!reportWritten_) {
+    present(screen);
+    writeAll(STDOUT_FILENO, renderer_.leave(screen, size_));
+  }
   mode_.leave();
 }
 

@@ -167,10 +167,11 @@ void setOrClear(const char* name, const char* value) {
 
 TEST(RenderOptionsFromEnvironment, LocaleChoosesGlyphsAndColorTermTrueColour) {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "COLORTERM"}) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "COLORTERM", "TERM"}) {
     const char* value = std::getenv(name);
     saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
   }
+  setOrClear("TERM", nullptr);
   for (const EnvironmentCase& c : environmentCases) {
     setOrClear("LC_ALL", c.lcAll);
     setOrClear("LC_CTYPE", c.lcCtype);
@@ -178,7 +179,7 @@ TEST(RenderOptionsFromEnvironment, LocaleChoosesGlyphsAndColorTermTrueColour) {
     setOrClear("COLORTERM", c.colorTerm);
     const console::RenderOptions options = console::host::renderOptionsFromEnvironment();
     EXPECT_EQ(options.utf8, c.utf8) << (c.lang ? c.lang : "-") << " " << (c.lcCtype ? c.lcCtype : "-");
-    EXPECT_EQ(options.trueColour, c.trueColour) << (c.colorTerm ? c.colorTerm : "-");
+    EXPECT_EQ(options.colours == console::ColourDepth::trueColour, c.trueColour) << (c.colorTerm ? c.colorTerm : "-");
   }
   for (const auto& [name, value] : saved) setOrClear(name, value ? value->c_str() : nullptr);
 }

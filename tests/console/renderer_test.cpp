@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "tests/support/cell_look.h"
+#include "tests/support/pty_session.h"
 
 namespace console {
 namespace {
@@ -23,11 +24,6 @@ char32_t decodeUtf8(std::string_view bytes) {
   for (std::size_t i = 1; i < bytes.size(); ++i) value = (value << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3fu);
   return value;
 }
-
-constexpr int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::uint8_t vga[16][3] = {{0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170},
-                                     {170, 85, 0}, {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85},
-                                     {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
 
 struct ShownCell {
   char32_t character;
@@ -74,25 +70,31 @@ class Emulator {
     if (property == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursorVisible_ = value->boolean != 0;
     return 1;
   }
-  int pcColour(VTermColor colour, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  static int pcColour(VTermColor colour, bool foreground) {
+    using testing_support::ColourChoice;
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+      return testing_support::kDefaultColour;
+    }
     if (VTERM_COLOR_IS_INDEXED(&colour)) {
-      return colour.indexed.idx < 16 ? ansiToPc[colour.indexed.idx % 8] + (colour.indexed.idx >= 8 ? 8 : 0) : -2;
+      return testing_support::pcColour({.kind = ColourChoice::indexed, .index = colour.indexed.idx});
     }
-    for (int pc = 0; pc < 16; ++pc) {
-      if (colour.rgb.red == vga[pc][0] && colour.rgb.green == vga[pc][1] && colour.rgb.blue == vga[pc][2]) return pc;
-    }
-    return -2;
+    return testing_support::pcColour(
+        {.kind = ColourChoice::direct, .rgb = {colour.rgb.red, colour.rgb.green, colour.rgb.blue}});
   }
+
 
   VTerm* terminal_;
   VTermScreen* screen_;
   bool cursorVisible_ = true;
 };
 
-ShownCell expectedCell(const Cell& cell, bool utf8 = true) {
+// A cell as the terminal should show it: in its PC colours, or the DOS default attribute (light
+// grey on black) in the terminal's own colours. With 16 colours white on light grey shows in grey,
+// which stands out from the light grey of those palettes.
+ShownCell expectedCell(const Cell& cell, bool utf8, ColourDepth depth) {
   const char32_t character = utf8 ? decodeUtf8(glyphUtf8(cell.character)) : static_cast<char32_t>(glyphAscii(cell.character));
-  return {character, cell.attribute & 0x0f, (cell.attribute >> 4) & 0x07, (cell.attribute & 0x80) != 0};
+  const auto [foreground, background] = testing_support::shownColours(cell.attribute, depth == ColourDepth::ansi16);
+  return {character, foreground, background, (cell.attribute & 0x80) != 0};
 }
 
 std::string describe(const ShownCell& cell) {
@@ -102,11 +104,11 @@ std::string describe(const ShownCell& cell) {
 
 // Every cell of the model within rows x columns as the emulator shows it.
 void expectShowsScreen(Emulator& emulator, const Screen& screen, int rows = screenRows, int columns = screenColumns,
-                       bool utf8 = true) {
+                       bool utf8 = true, ColourDepth depth = ColourDepth::ansi16) {
   int mismatches = 0;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
-      const ShownCell want = expectedCell(screen.cell(row, column), utf8);
+      const ShownCell want = expectedCell(screen.cell(row, column), utf8, depth);
       const ShownCell got = emulator.cell(row, column);
       const bool alike = testing_support::lookOf(want.character, want.foreground, want.background, want.blink) ==
                          testing_support::lookOf(got.character, got.foreground, got.background, got.blink);
@@ -176,15 +178,17 @@ const ScreenCase screenCases[] = {
 };
 
 TEST(RendererTest, EmulatorShowsWhatTheModelHolds) {
-  for (bool trueColour : {false, true}) {
+  const std::pair<ColourDepth, const char*> depths[] = {
+      {ColourDepth::ansi16, "16 colours"}, {ColourDepth::palette256, "256 colours"}, {ColourDepth::trueColour, "true colour"}};
+  for (const auto& [depth, depthName] : depths) {
     for (const ScreenCase& screenCase : screenCases) {
-      SCOPED_TRACE(std::string(screenCase.name) + (trueColour ? ", true colour" : ", 16 colours"));
+      SCOPED_TRACE(std::string(screenCase.name) + ", " + depthName);
       Screen screen;
       screenCase.draw(screen);
-      Renderer renderer({.utf8 = true, .trueColour = trueColour});
+      Renderer renderer({.utf8 = true, .colours = depth});
       Emulator emulator(screenRows, screenColumns);
       emulator.write(renderer.render(screen, {}));
-      expectShowsScreen(emulator, screen);
+      expectShowsScreen(emulator, screen, screenRows, screenColumns, true, depth);
       expectCursor(emulator, screen);
     }
   }
@@ -404,21 +408,21 @@ TEST(RendererEconomy, ANewPageCostsLittleMoreThanItsText) {
   }
 }
 
-TEST(RendererEconomy, AClearedScreenSendsOnlyWhatIsNotBlankOnBlack) {
+TEST(RendererEconomy, AClearedScreenSendsOnlyWhatIsNotABlankInTheTerminalsColours) {
   struct Case {
     const char* name;
     std::function<void(Screen&)> draw;
     std::size_t mostBytes;
   };
   const Case cases[] = {
-      // The exit: a clear in black and the cursor shown at the top.
+      // The exit: a clear in light grey on black and the cursor shown at the top.
       {"cleared", [](Screen& screen) {
-         screen.setColours(0, 0);
+         screen.setColours(7, 0);
          screen.clearScreen();
          screen.placeCursor(std::nullopt, std::nullopt, true);
        }, 30},
-      // A grey box of 61 by 14 cells with a frame and a line of text: about one byte a cell shown,
-      // three for each frame glyph.
+      // A grey box of 61 by 14 cells with a frame and a line of text on black: about one byte a
+      // cell shown, three for each frame glyph, and a few bytes a row for the black around it.
       {"box", [](Screen& screen) {
          screen.setColours(0, 0);
          screen.clearScreen();
@@ -430,7 +434,7 @@ TEST(RendererEconomy, AClearedScreenSendsOnlyWhatIsNotBlankOnBlack) {
            screen.printText(std::string(59, ' '), true);
          }
          screen.printCentred(7, "Select Signature to use 1-9, A-Z [ENTER = 1]");
-       }, 61 * 14 + 2 * (61 + 14) * 2},
+       }, 61 * 14 + 2 * (61 + 14) * 2 + 25 * 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,8 +55,10 @@ std::string describe(const CellView& cell) {
          " bg " + std::to_string(cell.background) + (cell.blink ? " blink" : "");
 }
 
-// Where the emulator's top-left rows x columns differ from the model: empty when they agree.
-std::string differences(const PtySession& session, const console::Screen& model, int rows, int columns) {
+// Where the emulator's top-left rows x columns differ from the model: empty when they agree. The
+// harness's terminal has 256 colours unless a test says otherwise.
+std::string differences(const PtySession& session, const console::Screen& model, int rows, int columns,
+                        bool sixteenColours = false) {
   std::string found;
   int count = 0;
   for (int row = 1; row <= rows; ++row) {
@@ -64,8 +66,9 @@ std::string differences(const PtySession& session, const console::Screen& model,
       const console::Cell& expected = model.cell(row, column);
       CellView want;
       want.character = decodeUtf8(console::glyphUtf8(expected.character));
-      want.foreground = expected.attribute & 0x0F;
-      want.background = (expected.attribute >> 4) & 0x07;
+      const auto colours = testing_support::shownColours(expected.attribute, sixteenColours);
+      want.foreground = colours.foreground;
+      want.background = colours.background;
       want.blink = (expected.attribute & 0x80) != 0;
       const CellView got = session.cell(row, column);
       if (testing_support::lookOf(got.character, got.foreground, got.background, got.blink) !=
@@ -157,18 +160,18 @@ TEST(ConsoleScreenEnvironment, TrueColourTerminalShowsTheSameColours) {
 TEST(ConsoleScreenEnvironment, LocaleWithoutUtf8GetsAsciiOnly) {
   PtySession session({.argv = driverArgv(screenCases[0].script), .environment = {{"LANG", "C"}}});
   ASSERT_EQ(session.waitForExit(), 0);
-  EXPECT_TRUE(session.waitForText(4, "Signature files"));
+  EXPECT_TRUE(session.waitForScreenText("Signature files"));
   EXPECT_TRUE(std::all_of(session.output().begin(), session.output().end(),
                           [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }));
 }
 
-TEST(ConsoleScreenEnd, LastScreenStaysWithTheCursorShownAtThePosition) {
+TEST(ConsoleScreenEnd, LastScreenStaysWithTheCursorShownOnAFreshLineBelowIt) {
   const Script script{"colours 15 4", "clear", "place 10 20 hidden", "print last words"};
   const console::Screen model = modelOf(script);
   PtySession session({.argv = driverArgv(script)});
   ASSERT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(differences(session, model, 25, 80), "");
-  EXPECT_EQ(session.cursor(), (std::pair{10, 30}));
+  EXPECT_EQ(session.cursor(), (std::pair{11, 1}));
   EXPECT_TRUE(session.cursorVisible());
 }
 

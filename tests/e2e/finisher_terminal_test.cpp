@@ -2,6 +2,9 @@
 // the reply holds afterwards.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
 #include "tests/e2e/finisher_e2e_support.h"
 #include "tests/support/cell_look.h"
 #include "tests/support/pty_session.h"
@@ -28,37 +31,150 @@ class PennetRoadInTerminal : public ::testing::Test {
   const std::string original = "Hello Bob,\r\nsee you.\r\n";
 };
 
-TEST_F(PennetRoadInTerminal, MainScreenInItsColours) {
-  dir.write("PENNET.CFG", ";\n;\n;\n;\nCLOCK=14,1\n");
-  PtySession session(options());
-  ASSERT_TRUE(session.waitForText(7, "Select Signature to use 1-9, A-Z [ENTER = 1]")) << session.screenText();
-  // The first screen may arrive in pieces: wait for its last corner and the clock.
-  ASSERT_TRUE(session.waitFor([](const PtySession& s) {
-    return s.cell(15, 70).character == U'╝' && s.rowText(3).find("PM") != std::string::npos;
-  })) << session.screenText();
-  EXPECT_EQ(session.rowText(2).substr(0, 9), std::string(9, ' '));
-  const struct {
-    int row, column;
-    char32_t character;
-    int foreground, background;
-  } cells[] = {
-      {2, 10, U'╔', 15, 7}, {2, 70, U'╗', 15, 7}, {15, 10, U'╚', 15, 7}, {15, 70, U'╝', 15, 7},
-      {15, 40, U'═', 15, 7}, {8, 10, U'║', 15, 7}, {2, 32, U'[', 1, 7},  {7, 18, U'S', 1, 7},
-      {8, 28, U'[', 1, 7},   {10, 19, U'P', 1, 7}, {12, 32, U'[', 1, 7}, {14, 40, U' ', 1, 7},
-      {3, 59, U'0', 14, 1},  {3, 69, U'M', 14, 1}, {1, 1, U' ', 0, 0},   {20, 40, U' ', 0, 0},
-  };
-  for (const auto& c : cells) {
-    const auto cell = session.cell(c.row, c.column);
-    EXPECT_EQ(testing_support::lookOf(cell.character, cell.foreground, cell.background, false),
-              testing_support::lookOf(c.character, c.foreground, c.background, false))
-        << c.row << "," << c.column << " shows U+" << static_cast<unsigned>(cell.character) << " fg " << cell.foreground
-        << " bg " << cell.background;
+// How a terminal of one kind is announced, and the palettes its 16 colours may have.
+struct ColourMode {
+  const char* name;
+  testing_support::Environment environment;
+  testing_support::ColourChoice::Kind sent;  // what the program must send for a PC colour
+};
+
+const ColourMode colourModes[] = {
+    {"true colour", {{"COLORTERM", "truecolor"}}, testing_support::ColourChoice::direct},
+    {"256 colours", {{"TERM", "xterm-256color"}}, testing_support::ColourChoice::indexed},
+    {"16 colours", {{"TERM", "xterm"}}, testing_support::ColourChoice::indexed},
+};
+
+// The colours a person sees for a choice, on each terminal whose palette the choice leaves open.
+std::vector<testing_support::Rgb> seenAs(const testing_support::ColourChoice& choice) {
+  using testing_support::ColourChoice;
+  if (choice.kind == ColourChoice::direct) return {choice.rgb};
+  if (choice.kind == ColourChoice::indexed && choice.index >= 16) return {testing_support::xterm256(choice.index)};
+  if (choice.kind == ColourChoice::indexed) {
+    return {testing_support::kXtermPalette[choice.index], testing_support::kUrxvtPalette[choice.index],
+            testing_support::kVgaPalette[testing_support::pcOfAnsi(choice.index)]};  // the Linux console's
   }
-  EXPECT_FALSE(session.cursorVisible());
-  session.send("0");
-  EXPECT_EQ(session.waitForExit(), 0);
-  EXPECT_TRUE(session.cursorVisible());
-  EXPECT_EQ(dir.read("reply.msg"), original);
+  return {};
+}
+
+// The PC showed the frame at 2.3:1 (#FFFFFF on #AAAAAA); the stock 16-colour palettes would give
+// white on their light grey 1.25:1 or less.
+constexpr double minimumFrameContrast = 2.0;
+
+TEST_F(PennetRoadInTerminal, MainScreenInItsColoursOnEveryKindOfTerminal) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\nCLOCK=14,1\n");
+  for (const ColourMode& mode : colourModes) {
+    SCOPED_TRACE(mode.name);
+    const bool sixteen = mode.environment.contains("TERM") && mode.environment.at("TERM") == "xterm";
+    const int frameForeground = sixteen ? 8 : 15;
+    PtySession session(options(mode.environment));
+    ASSERT_TRUE(session.waitForText(7, "Select Signature to use 1-9, A-Z [ENTER = 1]")) << session.screenText();
+    // The first screen may arrive in pieces: wait for its last corner and the clock.
+    ASSERT_TRUE(session.waitFor([](const PtySession& s) {
+      return s.cell(15, 70).character == U'╝' && s.rowText(3).find("PM") != std::string::npos;
+    })) << session.screenText();
+    EXPECT_EQ(session.rowText(2).substr(0, 9), std::string(9, ' '));
+    const struct {
+      int row, column;
+      char32_t character;
+      int foreground, background;
+    } cells[] = {
+        {2, 10, U'╔', frameForeground, 7}, {2, 70, U'╗', frameForeground, 7}, {15, 10, U'╚', frameForeground, 7},
+        {15, 70, U'╝', frameForeground, 7}, {15, 40, U'═', frameForeground, 7}, {8, 10, U'║', frameForeground, 7},
+        {2, 32, U'[', 1, 7},  {7, 18, U'S', 1, 7}, {8, 28, U'[', 1, 7},   {10, 19, U'P', 1, 7},
+        {12, 32, U'[', 1, 7}, {14, 40, U' ', 1, 7}, {3, 59, U'0', 14, 1}, {3, 69, U'M', 14, 1},
+        {1, 1, U' ', 0, 0},   {20, 40, U' ', 0, 0},
+    };
+    for (const auto& c : cells) {
+      const auto cell = session.cell(c.row, c.column);
+      EXPECT_EQ(testing_support::lookOf(cell.character, cell.foreground, cell.background, false),
+                testing_support::lookOf(c.character, c.foreground, c.background, false))
+          << c.row << "," << c.column << " shows U+" << static_cast<unsigned>(cell.character) << " fg "
+          << cell.foreground << " bg " << cell.background;
+      EXPECT_EQ(cell.backgroundChoice.kind, mode.sent) << c.row << "," << c.column;
+      // The 16 colours that users set up themselves are used only where nothing more is known.
+      if (!sixteen && cell.backgroundChoice.kind == testing_support::ColourChoice::indexed) {
+        EXPECT_GE(cell.backgroundChoice.index, 16) << c.row << "," << c.column;
+        if (c.character != U' ') {
+          EXPECT_GE(cell.foregroundChoice.index, 16) << c.row << "," << c.column;
+        }
+      }
+    }
+    const auto frame = session.cell(2, 10);
+    const auto foregrounds = seenAs(frame.foregroundChoice);
+    const auto backgrounds = seenAs(frame.backgroundChoice);
+    ASSERT_EQ(foregrounds.size(), backgrounds.size());
+    for (std::size_t palette = 0; palette < foregrounds.size(); ++palette) {
+      EXPECT_GE(testing_support::contrast(foregrounds[palette], backgrounds[palette]), minimumFrameContrast)
+          << "palette " << palette;
+    }
+    EXPECT_FALSE(session.cursorVisible());
+    session.send("0");
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_EQ(dir.read("reply.msg"), original);
+  }
+}
+
+// Every way a run ends leaves what follows it, a shell's prompt, at the start of a line below the
+// program's last screen and in the terminal's own colours; a cleared screen shows nothing of the
+// PC's black, so a light terminal looks cleared too.
+TEST_F(PennetRoadInTerminal, EveryEndLeavesAFreshLineInTheTerminalsOwnColours) {
+  const std::string quiet = ";\n;\n;\n;\n;\n";
+  const struct {
+    const char* name;
+    std::optional<std::string> configuration;  // none: PENNET.CFG is missing
+    bool withSignature;
+    const char* shown;       // waited for before the end is brought about
+    std::string keys;        // then typed
+    int signal;              // or sent from outside
+    int exitCode;
+    int promptRow;
+    bool cleared;
+  } roads[] = {
+      {"exit sequence", quiet, true, "Select Signature", "0", 0, 0, 1, true},
+      {"after the spell checker", "true\n;\n;\n;\n;\n", true, "Select Signature", "0y", 0, 0, 1, true},
+      {"missing configuration notice", std::nullopt, true, "N O   C O N F", " ", 0, 0, 17, false},
+      {"missing signature box", quiet, false, "Select Signature", "k", 0, 0, 1, true},
+      {"stop from outside", quiet, true, "Select Signature", "", SIGTERM, 128 + SIGTERM, 16, false},
+      {"run-time error report", std::string(130, 'c') + "\n;\n;\n;\n;\n", true, "Select Signature", "0Y", 0, 255, 17,
+       false},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    std::filesystem::remove(dir.file("PENNET.CFG"));
+    if (road.configuration) dir.write("PENNET.CFG", *road.configuration);
+    if (road.withSignature) {
+      dir.write("PENNET.001", "-- \nAlice\n");
+    } else {
+      std::filesystem::remove(dir.file("PENNET.001"));
+    }
+    PtySession session(options());
+    ASSERT_TRUE(session.waitForScreenText(road.shown)) << session.screenText();
+    session.send(road.keys);
+    if (road.signal != 0) session.signal(road.signal);
+    if (road.exitCode == 255) {
+      ASSERT_TRUE(session.waitForScreenText("Hit any key")) << session.screenText();
+      EXPECT_EQ(testing_support::pressKeyUntilExit(session), road.exitCode);
+    } else if (!road.withSignature) {
+      ASSERT_TRUE(session.waitForScreenText("File not Found")) << session.screenText();
+      session.send(" ");  // cuts the pause short
+    }
+    EXPECT_EQ(session.waitForExit(), road.exitCode) << session.screenText();
+    EXPECT_EQ(session.cursor(), std::make_pair(road.promptRow, 1)) << session.screenText();
+    EXPECT_EQ(session.screenText().empty(), road.cleared);
+    for (int row = road.promptRow; row <= session.rows(); ++row) EXPECT_EQ(session.rowText(row), "") << row;
+    const auto pen = session.pen();
+    EXPECT_EQ(pen.foreground, testing_support::kDefaultColour);
+    EXPECT_EQ(pen.background, testing_support::kDefaultColour);
+    EXPECT_FALSE(pen.blink);
+    if (road.cleared) {
+      for (int row = 1; row <= session.rows(); ++row) {
+        for (int column = 1; column <= session.columns(); ++column) {
+          ASSERT_EQ(session.cell(row, column).background, testing_support::kDefaultColour) << row << "," << column;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PennetRoadInTerminal, SignatureRoadAppendsSignatureAndStampInTheRepliesLineEnds) {

@@ -25,16 +25,6 @@ std::string withoutCarriageReturns(std::string text) {
   return text;
 }
 
-// The report drops keys typed before it asks for one, so a key is pressed again until the program
-// has taken one and ended.
-std::optional<int> pressKeyUntilExit(testing_support::PtySession& session) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    session.send("x");
-    if (auto status = session.waitForExit(200ms)) return status;
-  }
-  return std::nullopt;
-}
-
 class LauncherEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,7 +149,7 @@ TEST_P(LauncherFailure, ReportsOnTheTerminalAndWaitsForAKey) {
   ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system", 10s)) << session.screenText();
   EXPECT_NE(session.screenText().find(GetParam().reportLine), std::string::npos) << session.screenText();
   EXPECT_FALSE(session.exitStatus().has_value());
-  EXPECT_EQ(pressKeyUntilExit(session), 255);
+  EXPECT_EQ(testing_support::pressKeyUntilExit(session), 255);
   EXPECT_FALSE(directory.exists("args.out"));
 }
 

@@ -82,7 +82,7 @@ TEST_F(SpellCheck, RunsOnTheFinishedReplyThenClearsAndEnds) {
   EXPECT_EQ(runPennet(), 0);
   EXPECT_EQ(seen, "Hi\nsig\n*Pennet 2.0 * \n");  // complete and closed before the checker starts
   const auto& end = finalScreen();
-  EXPECT_EQ(end.cell(6, 30), (console::Cell{' ', 0x00}));
+  EXPECT_EQ(end.cell(6, 30), (console::Cell{' ', 0x07}));
   EXPECT_EQ(end.foreground(), 7);
   EXPECT_EQ(end.background(), 0);
   EXPECT_TRUE(end.cursorShown());

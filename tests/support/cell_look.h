@@ -1,6 +1,5 @@
 // How a terminal cell looks to the eye, for comparing what an emulator shows with the screen
-// model: a blank shows only its background, and a blank on black may be left in the terminal's
-// own colours (an erase), which stand for black.
+// model: a blank shows only its background.
 #pragma once
 
 namespace testing_support {
@@ -14,7 +13,7 @@ struct CellLook {
 };
 
 inline CellLook lookOf(char32_t character, int foreground, int background, bool blink) {
-  if (character == U' ') return {U' ', 0, background == -1 ? 0 : background, false};
+  if (character == U' ') return {U' ', 0, background, false};
   return {character, foreground, background, blink};
 }
 

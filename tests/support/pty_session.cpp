@@ -26,20 +26,6 @@ constexpr auto kPollSlice = 20ms;
 // complete once the terminal has been quiet this long.
 constexpr auto kQuietAfterExit = 50ms;
 
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to PC colour numbers
-// (black, blue, green, cyan, red, magenta, brown, light grey).
-constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int red, green, blue;
-};
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-
 void appendUtf8(std::string& out, char32_t c) {
   const auto code = static_cast<std::uint32_t>(c);
   auto byte = [](std::uint32_t value) { return static_cast<char>(value); };
@@ -124,24 +110,12 @@ struct PtySession::Emulator {
     return cell;
   }
 
-  int pcColour(VTermColor colour, bool foreground) const {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-      return kDefaultColour;
-    }
-    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
-      const int index = colour.indexed.idx;
-      return kAnsiToPc[index % 8] + (index >= 8 ? 8 : 0);
-    }
-    vterm_screen_convert_color_to_rgb(screen, &colour);
-    for (std::size_t pc = 0; pc < kVgaPalette.size(); ++pc) {
-      const Rgb& vga = kVgaPalette[pc];
-      if (vga.red == colour.rgb.red && vga.green == colour.rgb.green &&
-          vga.blue == colour.rgb.blue) {
-        return static_cast<int>(pc);
-      }
-    }
-    return kNotAPcColour;
+  ColourChoice choice(VTermColor colour, bool foreground) const {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return {};
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return {.kind = ColourChoice::indexed, .index = colour.indexed.idx};
+    return {.kind = ColourChoice::direct, .rgb = {colour.rgb.red, colour.rgb.green, colour.rgb.blue}};
   }
+
 };
 
 PtySession::PtySession(const PtyOptions& options)
@@ -312,14 +286,47 @@ std::string PtySession::screenText() const {
   return text;
 }
 
+int pcColour(const ColourChoice& choice) {
+  switch (choice.kind) {
+    case ColourChoice::terminalDefault:
+      return kDefaultColour;
+    case ColourChoice::indexed:
+      if (choice.index < 16) return pcOfAnsi(choice.index);
+      return pcOf256(choice.index).value_or(kNotAPcColour);
+    case ColourChoice::direct:
+      break;
+  }
+  const auto exact = std::find(kVgaPalette.begin(), kVgaPalette.end(), choice.rgb);
+  return exact == kVgaPalette.end() ? kNotAPcColour : static_cast<int>(exact - kVgaPalette.begin());
+}
+
 CellView PtySession::cell(int row, int column) const {
   const VTermScreenCell cell = emulator_->cellAt(row, column);
   CellView view;
   view.character = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-  view.foreground = emulator_->pcColour(cell.fg, true);
-  view.background = emulator_->pcColour(cell.bg, false);
+  view.foregroundChoice = emulator_->choice(cell.fg, true);
+  view.backgroundChoice = emulator_->choice(cell.bg, false);
+  view.foreground = pcColour(view.foregroundChoice);
+  view.background = pcColour(view.backgroundChoice);
   view.blink = cell.attrs.blink != 0;
   view.bold = cell.attrs.bold != 0;
+  return view;
+}
+
+CellView PtySession::pen() const {
+  const VTermState* state = vterm_obtain_state(emulator_->terminal);
+  VTermValue foreground{}, background{}, blink{}, bold{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+  CellView view;
+  view.foregroundChoice = emulator_->choice(foreground.color, true);
+  view.backgroundChoice = emulator_->choice(background.color, false);
+  view.foreground = pcColour(view.foregroundChoice);
+  view.background = pcColour(view.backgroundChoice);
+  view.blink = blink.boolean != 0;
+  view.bold = bold.boolean != 0;
   return view;
 }
 
@@ -342,6 +349,14 @@ termios PtySession::terminalModes() const {
     throw std::runtime_error(std::string("tcgetattr failed: ") + std::strerror(errno));
   }
   return modes;
+}
+
+std::optional<int> pressKeyUntilExit(PtySession& session) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    session.send("x");
+    if (auto status = session.waitForExit(200ms)) return status;
+  }
+  return std::nullopt;
 }
 
 }  // namespace testing_support

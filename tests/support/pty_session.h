@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/pc_palette.h"
 
 namespace testing_support {
 
@@ -39,19 +40,33 @@ struct PtyOptions {
   int columns = 80;
 };
 
+// A colour as the program chose it: the terminal's default, an entry of the terminal's palette
+// (0-15 its own 16 colours, 16-255 the fixed 256-colour part), or a direct 24-bit colour.
+struct ColourChoice {
+  enum Kind { terminalDefault, indexed, direct } kind = terminalDefault;
+  int index = 0;
+  Rgb rgb{};
+};
+
 // One screen cell as the emulator shows it. Colours are PC colour numbers: foreground 0-15,
 // background 0-7 (8-15 when the program asked for a bright background); -1 is the terminal's
-// default colour and -2 a colour outside the 16 PC colours.
+// default colour and -2 a colour outside the 16 PC colours. A 256-colour entry counts as the PC
+// colour it is nearest to.
 struct CellView {
   char32_t character = U' ';
   int foreground = -1;
   int background = -1;
+  ColourChoice foregroundChoice{};
+  ColourChoice backgroundChoice{};
   bool blink = false;
   bool bold = false;
 };
 
 inline constexpr int kDefaultColour = -1;
 inline constexpr int kNotAPcColour = -2;
+
+// The PC colour number of a colour choice, as CellView counts it.
+int pcColour(const ColourChoice& choice);
 
 class PtySession {
  public:
@@ -90,6 +105,8 @@ class PtySession {
   std::string screenText() const;
   CellView cell(int row, int column) const;
   std::pair<int, int> cursor() const;  // {row, column}
+  // What text written next would look like (the terminal's current SGR state); no character.
+  CellView pen() const;
   bool cursorVisible() const;
   std::string title() const;  // set by OSC 0 or OSC 2
   int bells() const;
@@ -114,6 +131,10 @@ class PtySession {
   std::string output_;
   std::string toProgram_;
 };
+
+// The run-time error report drops keys typed before it asks for one, so a key is pressed again
+// until the program has taken one and ended; its exit status, or nullopt when it never ended.
+std::optional<int> pressKeyUntilExit(PtySession& session);
 
 // The bytes an xterm sends for the keys tests press.
 namespace keys {

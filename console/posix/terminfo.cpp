@@ -1,0 +1,100 @@
+#include "console/posix/terminfo.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace console::host {
+
+namespace {
+
+constexpr int legacyMagic = 0432;     // numbers of 16 bits
+constexpr int extendedMagic = 01036;  // numbers of 32 bits
+constexpr std::size_t coloursIndex = 13;  // `colors` among the numeric capabilities
+constexpr std::size_t headerSize = 12;
+constexpr std::streamsize largestEntry = 1 << 16;
+
+long littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  if (width == 2) return static_cast<std::int16_t>(value);
+  return static_cast<std::int32_t>(value);
+}
+
+std::vector<std::string> searchDirectories() {
+  std::vector<std::string> directories;
+  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') directories.emplace_back(own);
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    directories.push_back(std::string(home) + "/.terminfo");
+  }
+  const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"};
+  const char* listed = std::getenv("TERMINFO_DIRS");
+  if (listed == nullptr) {
+    directories.insert(directories.end(), system.begin(), system.end());
+    return directories;
+  }
+  // An empty element stands for the system's directories.
+  std::string_view rest = listed;
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view element = rest.substr(0, colon);
+    if (element.empty()) {
+      directories.insert(directories.end(), system.begin(), system.end());
+    } else {
+      directories.emplace_back(element);
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return directories;
+}
+
+std::optional<std::string> readEntry(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(largestEntry), '\0');
+  file.read(bytes.data(), largestEntry);
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<long> coloursOfEntry(std::string_view entry) {
+  if (entry.size() < headerSize) return std::nullopt;
+  const long magic = littleEndian(entry, 0, 2);
+  if (magic != legacyMagic && magic != extendedMagic) return std::nullopt;
+  const std::size_t width = magic == legacyMagic ? 2 : 4;
+  const long namesSize = littleEndian(entry, 2, 2);
+  const long booleanCount = littleEndian(entry, 4, 2);
+  const long numberCount = littleEndian(entry, 6, 2);
+  if (namesSize < 0 || booleanCount < 0 || numberCount <= static_cast<long>(coloursIndex)) return std::nullopt;
+  std::size_t numbers = headerSize + static_cast<std::size_t>(namesSize + booleanCount);
+  numbers += numbers % 2;  // the numbers start on an even byte
+  const std::size_t at = numbers + coloursIndex * width;
+  if (at + width > entry.size()) return std::nullopt;
+  const long colours = littleEndian(entry, at, width);
+  if (colours < 0) return std::nullopt;  // absent or cancelled
+  return colours;
+}
+
+std::optional<long> terminfoColours(std::string_view term) {
+  if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
+  const std::string name(term);
+  char hex[3];
+  const auto first = static_cast<unsigned char>(name[0]);
+  hex[0] = "0123456789abcdef"[first >> 4];
+  hex[1] = "0123456789abcdef"[first & 0x0f];
+  hex[2] = '\0';
+  for (const std::string& directory : searchDirectories()) {
+    // Entries sit in a folder named by their first letter, or by its code in hexadecimal.
+    for (const std::string& folder : {std::string(1, name[0]), std::string(hex)}) {
+      if (auto entry = readEntry(directory + "/" + folder + "/" + name)) return coloursOfEntry(*entry);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace console::host
