@@ -63,6 +63,10 @@ int hostFileSize(FileHandle file, std::int64_t& size);
 // The file ends at `size` bytes.
 int truncateHostFile(FileHandle file, std::int64_t size);
 
+// A text from the host (a directory's name) as code page 437 cells for the screen: read in the
+// locale's charset, a character that code page 437 lacks as the stand-in.
+Text screenCellsOf(std::string_view hostText);
+
 // The line end for appending to a file that holds none yet: the host's own text line end.
 Text defaultLineEnd();
 

@@ -42,6 +42,8 @@ Text System::userDirectory() {
   return directory ? dosDirectoryOf(*directory) : Text();
 }
 
+Text System::currentDirectoryOnScreen() { return host::screenCellsOf(currentDirectory()); }
+
 Text System::timeOfDayText() {
   LocalTime time = platform_.localTime();
   int seconds = time.hour * 3600 + time.minute * 60 + time.second + (time.hundredths >= 50 ? 1 : 0);

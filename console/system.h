@@ -23,6 +23,9 @@ class System {
   Text commandLineText();
   // "C:\HOME\ALICE\MAIL"; "C:\" at the root.
   Text currentDirectory();
+  // The current directory as the screen shows it: its name read in the locale's charset, one code
+  // page 437 cell per character. For the screen only: paths are built from currentDirectory().
+  Text currentDirectoryOnScreen();
   // The user's PENNET directory in DOS form ("C:\HOME\ALICE\.CONFIG\PENNET"), or the empty text when
   // the user has none.
   Text userDirectory();

@@ -189,7 +189,7 @@ Text waitForKey(Console& console) {
 void showFile(Services& services, const Text& fileName) {
   Console& console = services.console;
   console.clearScreen();
-  const Text title = listTitleText(services.system.currentDirectory(), fileName);
+  const Text title = listTitleText(services.system.currentDirectoryOnScreen(), fileName);
   services.files.openForReading(fileName, listFileNumber);
   const LineIndex index = indexLines(services.files);
   drawBars(console, title);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/posix/host_terminal.h"
+#include "console/posix/locale.h"
 #include "console/posix/terminfo.h"
 
 namespace console {
@@ -19,15 +20,6 @@ namespace {
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-// The locale's character set as the C library would pick it: the first of these that is set.
-std::string localeName() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "C";
 }
 
 std::string environmentText(const char* name) {
@@ -51,8 +43,7 @@ ColourDepth colourDepth() {
 
 RenderOptions renderOptionsFromEnvironment() {
   RenderOptions options;
-  const std::string locale = lowerCase(localeName());
-  options.utf8 = locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+  options.utf8 = localeIsUtf8();
   options.colours = colourDepth();
   return options;
 }

@@ -100,4 +100,7 @@ std::vector<std::string> interpreterCommand(Platform& platform, const Text& /*cu
   return argv;
 }
 
+// The host's texts reach the logic already as code page 437 (UTF-16 turned into its codes).
+Text screenCellsOf(std::string_view hostText) { return Text(hostText); }
+
 }  // namespace console::host

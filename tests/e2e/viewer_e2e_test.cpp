@@ -112,6 +112,38 @@ TEST_F(ViewerAndClockEndToEnd, PagingThroughALongList) {
   leaveWithoutSignature(session);
 }
 
+TEST_F(ViewerAndClockEndToEnd, Utf8ListFileAndDirectoryShowTheirCharactersBesideCodePage437Art) {
+  const std::string directory = "jos\xc3\xa9";
+  dir.write(directory + "/PENNET.CFG", ";\n;\n;\n;\n;\n");
+  dir.write(directory + "/reply.msg", reply);
+  dir.write(directory + "/pennet.lst", "Caf\xc3\xa9 \xe2\x80\x94 na\xc3\xafve\r\n\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n");
+  dir.write(directory + "/pennet2.lst", "\xc9\xcd\xcd\xbb\r\n\xc8\xcd\xcd\xbc\r\n");
+  PtyOptions options = pennet();
+  options.workingDirectory = dir.file(directory).string();
+  PtySession session(options);
+  ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+
+  session.send(keys::f1);
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) {
+    return s.rowText(3) == "\u250c\u2500\u2510" && s.rowText(25).find("[End]") != std::string::npos;
+  })) << session.screenText();
+  EXPECT_EQ(session.rowText(2), "Caf\u00e9 ? na\u00efve");
+  EXPECT_NE(session.rowText(1).find("\\JOS\u00e9\\PENNET.LST ]"), std::string::npos) << session.rowText(1);
+  session.send(keys::right);
+  ASSERT_TRUE(session.waitForText(2, "af\u00e9 ? na\u00efve")) << session.screenText();
+
+  session.send(keys::escape);
+  ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+  session.send(keys::f2);
+  ASSERT_TRUE(session.waitForText(3, "\u255a\u2550\u2550\u255d")) << session.screenText();
+  EXPECT_EQ(session.rowText(2), "\u2554\u2550\u2550\u2557");
+  session.send(keys::escape);
+  ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(dir.read(directory + "/reply.msg"), reply);
+}
+
 TEST_F(ViewerAndClockEndToEnd, ClockShowsTheTimeInTheConfiguredColours) {
   configure("CLOCK=14,1");
   PtySession session(pennetAt("2024-01-01 13:45:30"));
