@@ -275,6 +275,14 @@ Text Files::readLine(int number) {
   return std::move(*line);
 }
 
+Text Files::readLinePart(int number, std::size_t skip, std::size_t length) {
+  OpenFile& file = fileFor(open_, number, place::readLine);
+  if (file.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  std::optional<Text> part = file.reader->readLinePart(skip, length);
+  if (!part) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  return std::move(*part);
+}
+
 void Files::skipLine(int number) { skipLine(number, {}); }
 
 void Files::skipLine(int number, const LineReader::LineRuns& runs) {
@@ -293,6 +301,8 @@ void Files::seekToByte(int number, std::int64_t position) {
   OpenFile& file = fileFor(open_, number, place::seekToByte);
   if (position < 1) raiseRunTimeError(error::badRecordNumber, place::seekToByte);
   if (file.mode != Mode::reading) raiseRunTimeError(error::badFileMode, place::seekToByte);
+  // A move within what has been read ahead costs no read.
+  if (file.reader->moveWithinBuffer(position - 1)) return;
   file.readFrom = position - 1;
   file.reader->moveTo(position - 1);
 }

@@ -36,6 +36,9 @@ class Files {
   void skipLine(int number);
   // The same, handing the line's bytes to `runs` on the way (in one or more runs).
   void skipLine(int number, const LineReader::LineRuns& runs);
+  // Of the next line's characters, the `length` behind the first `skip` (fewer where the line ends
+  // sooner), without reading the rest of a long line: the next read goes on right behind them.
+  Text readLinePart(int number, std::size_t skip, std::size_t length);
   bool atEndOfFile(int number);
   // Appends the text and the line end the file already uses (LF for a new file).
   void writeLine(int number, const Text& text);

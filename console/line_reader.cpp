@@ -43,16 +43,26 @@ bool LineReader::skipLine() { return takeLine(nullptr, nullptr); }
 
 bool LineReader::skipLine(const LineRuns& runs) { return takeLine(nullptr, &runs); }
 
-bool LineReader::takeLine(Text* line, const LineRuns* runs) {
+std::optional<Text> LineReader::readLinePart(std::size_t skip, std::size_t length) {
+  Text part;
+  if (!takeLine(&part, nullptr, skip, skip + length)) return std::nullopt;
+  return part;
+}
+
+bool LineReader::takeLine(Text* line, const LineRuns* runs, std::size_t skip, std::size_t limit) {
   if (atEnd()) return false;
+  std::size_t taken = 0;  // characters of the line so far
   while (peek()) {
+    if (taken == limit) return true;
     // Take the run of ordinary bytes up to the next byte that ends or breaks the line.
     const char* start = buffer_.data() + next_;
-    const char* stop = buffer_.data() + filled_;
+    const char* stop = start + std::min(filled_ - next_, limit - taken);
     const char* special = std::find_if(start, stop, [](char byte) { return breaksLine[static_cast<unsigned char>(byte)]; });
-    if (line) line->append(start, special);
-    if (runs && special != start) (*runs)(std::string_view(start, static_cast<std::size_t>(special - start)));
-    next_ += static_cast<std::size_t>(special - start);
+    const std::size_t run = static_cast<std::size_t>(special - start);
+    if (line && taken + run > skip) line->append(start + (skip > taken ? skip - taken : 0), special);
+    if (runs && run > 0) (*runs)(std::string_view(start, run));
+    taken += run;
+    next_ += run;
     if (special == stop) continue;
     const char byte = *special;
     if (byte == ctrlZ) break;
@@ -65,6 +75,13 @@ bool LineReader::takeLine(Text* line, const LineRuns* runs) {
     }
   }
   ended_ = true;
+  return true;
+}
+
+bool LineReader::moveWithinBuffer(std::int64_t offset) {
+  if (offset < bufferStart_ || offset >= bufferStart_ + static_cast<std::int64_t>(filled_)) return false;
+  next_ = static_cast<std::size_t>(offset - bufferStart_);
+  ended_ = false;
   return true;
 }
 

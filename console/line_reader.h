@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -31,16 +32,23 @@ class LineReader {
   bool skipLine();
   // The same, handing the line's bytes to `runs` on the way.
   bool skipLine(const LineRuns& runs);
+  // Of the next line's characters, the `length` behind the first `skip` (fewer where the line ends
+  // sooner); the rest of the line stays unread. Nothing when the end has been met.
+  std::optional<Text> readLinePart(std::size_t skip, std::size_t length);
   // True when the next byte is the physical end or a Ctrl-Z; takes nothing.
   bool atEnd();
+  // The next read takes the byte at this offset when the read-ahead holds it (true), the end
+  // cleared; otherwise nothing moves (false).
+  bool moveWithinBuffer(std::int64_t offset);
   // The source now delivers from this byte offset on: the read-ahead is dropped, the end cleared.
   void moveTo(std::int64_t offset);
   // The 0-based offset of the byte the next read takes.
   std::int64_t nextOffset() const { return bufferStart_ + static_cast<std::int64_t>(next_); }
 
  private:
-  // Takes the next line, into `line` and to `runs` when given; false when the end has been met.
-  bool takeLine(Text* line, const LineRuns* runs);
+  // Takes the next line, or only its first `limit` characters: those behind the first `skip` into
+  // `line`, and all its bytes to `runs`, when given. False when the end has been met.
+  bool takeLine(Text* line, const LineRuns* runs, std::size_t skip = 0, std::size_t limit = std::string::npos);
   // The next byte without taking it; nothing at the physical end.
   std::optional<char> peek();
 

@@ -1,8 +1,9 @@
 // The list viewer: a list file shown full-screen, 23 lines to a page, moved through by line, by
 // page and sideways until Esc.
 //
-// The file is read once at the start to record where each line begins; every page after that is
-// one move of the reading position and at most 23 line reads, however long the file is.
+// Where each line begins is recorded as the pages need it, so a file of long lines shows its first
+// page after reading little more than that page; each row reads its line only as far as the row
+// shows, so a page costs the same however long its lines are.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -44,7 +45,7 @@ Text commandText() {
 enum class After { draw, wait, finish };
 
 struct Position {
-  int lineCount = 0;  // lines in the index
+  int lineCount = 0;  // lines indexed: all of them, or enough for a line or page down from here
   int topLine = 1;    // the line shown on the first page row
   int columnOffset = 1;  // the character of every line shown in column 1
 };
@@ -94,35 +95,70 @@ After handleKey(const Text& key, Position& at) {
   }
 }
 
-struct LineIndex {
-  std::vector<std::int64_t> lineStarts;
-  // The lines are UTF-8 text, shown as their characters; otherwise every byte is a code page 437
-  // character. Decided once for the whole file, so a page never changes its charset.
-  bool utf8 = false;
-};
+// The most bytes one UTF-8 character takes.
+constexpr std::size_t maxUtf8Length = 4;
 
 // The byte position at which each line begins, as the file reports it after each read, so that a
-// lone CR, a lone LF or a dropped zero byte never makes a row begin inside a line; and the charset
-// of the lines indexed.
-LineIndex indexLines(Files& files) {
-  LineIndex index;
-  index.lineStarts.reserve(maxLines);
-  console::Utf8Scan scan;
-  const console::LineReader::LineRuns seen = [&scan](std::string_view run) { scan.take(run); };
-  while (index.lineStarts.size() < maxLines && !files.atEndOfFile(listFileNumber)) {
-    index.lineStarts.push_back(files.nextBytePosition(listFileNumber));
-    files.skipLine(listFileNumber, seen);
-    scan.endLine();
+// lone CR, a lone LF or a dropped zero byte never makes a row begin inside a line. Lines are
+// indexed only as far as they are asked for.
+//
+// The lines are UTF-8 text, shown as their characters, when the whole file is; otherwise every
+// byte is a code page 437 character. Both show ASCII alike, so the question is settled (once, for
+// the whole file, so a page never changes its charset) only when a page first shows another byte.
+class LineIndex {
+ public:
+  explicit LineIndex(Files& files) : files_(files) {}
+
+  // How many lines are indexed after indexing up to `wanted` of them (fewer when the file, or the
+  // index's limit, ends sooner).
+  int reach(int wanted) {
+    if (complete_ || lineCount() >= wanted) return lineCount();
+    files_.seekToByte(listFileNumber, nextStart_);
+    const console::LineReader::LineRuns seen = [this](std::string_view run) { scan_.take(run); };
+    while (lineCount() < wanted) {
+      if (starts_.size() == maxLines || files_.atEndOfFile(listFileNumber)) {
+        complete_ = true;
+        break;
+      }
+      starts_.push_back(files_.nextBytePosition(listFileNumber));
+      files_.skipLine(listFileNumber, seen);
+      scan_.endLine();
+    }
+    nextStart_ = files_.nextBytePosition(listFileNumber);
+    return lineCount();
   }
-  index.utf8 = scan.isUtf8Text();
-  return index;
-}
+  int reachAll() { return reach(maxLines); }
+  std::int64_t start(int lineNumber) const { return starts_[static_cast<std::size_t>(lineNumber - 1)]; }
+
+  // Whether the lines are UTF-8 text, once settled; a line's bytes that are all ASCII read alike
+  // either way and leave it open.
+  bool utf8For(std::string_view shownBytes) {
+    if (!charsetSettled_ && std::any_of(shownBytes.begin(), shownBytes.end(), [](char byte) { return byte & 0x80; })) {
+      reachAll();
+      charsetSettled_ = true;
+      utf8_ = scan_.isUtf8Text();
+    }
+    return utf8_;
+  }
+  // How many bytes from a line's start hold its first n characters.
+  std::size_t bytesFor(std::size_t characters) const { return utf8_ ? maxUtf8Length * characters : characters; }
+
+ private:
+  int lineCount() const { return static_cast<int>(starts_.size()); }
+
+  Files& files_;
+  std::vector<std::int64_t> starts_;
+  std::int64_t nextStart_ = 1;  // where the first line not yet indexed begins
+  bool complete_ = false;
+  console::Utf8Scan scan_;  // of the lines indexed
+  bool charsetSettled_ = false;
+  bool utf8_ = false;
+};
 
 // A line's first characters as cells, one per character, a tab as tabCell: UTF-8 characters as
 // the code page 437 cells that show them, or else every byte as its own cell. Stops once `wanted`
 // cells are there.
 constexpr int tabCell = -1;
-constexpr std::size_t maxUtf8Length = 4;
 std::vector<int> lineCells(std::string_view line, bool utf8, std::size_t wanted) {
   std::vector<int> cells;
   for (std::size_t start = 0; cells.size() < wanted;) {
@@ -165,19 +201,38 @@ void drawBars(Console& console, const Text& title) {
   console.printCentred(1, title);
 }
 
-// One page: one move of the reading position, then one line read per row while lines are left.
-// Every byte is shown as its glyph, so no line can move text out of its row or reach the terminal
-// as a control sequence.
-void drawPage(Services& services, const LineIndex& index, const Position& at) {
-  Files& files = services.files;
-  if (at.lineCount > 0) files.seekToByte(listFileNumber, index.lineStarts[static_cast<std::size_t>(at.topLine - 1)]);
+// A line's first characters, as many as asked for, and whether they are UTF-8 text.
+Text lineStart(Files& files, LineIndex& index, int lineNumber, std::size_t characters, bool& utf8) {
+  for (;;) {
+    const std::size_t bytes = index.bytesFor(characters);
+    files.seekToByte(listFileNumber, index.start(lineNumber));
+    Text line = files.readLinePart(listFileNumber, 0, bytes);
+    utf8 = index.utf8For(line);
+    // Settled as UTF-8 only now: its characters may take more bytes.
+    if (index.bytesFor(characters) == bytes) return line;
+  }
+}
+
+// One page: for each row while lines are left, a move to its line's start and a read of no more
+// of it than the row shows at the column offset. Every byte is shown as its glyph, so no line can
+// move text out of its row or reach the terminal as a control sequence.
+void drawPage(Services& services, LineIndex& index, const Position& at) {
+  const int lineCount = index.reach(at.topLine + pageRows - 1);
   for (int row = firstPageRow; row <= lastPageRow; ++row) {
     const int lineNumber = at.topLine + (row - firstPageRow);
-    const bool lineLeft = lineNumber <= at.lineCount && !files.atEndOfFile(listFileNumber);
-    const Text line = lineLeft ? files.readLine(listFileNumber) : Text();
+    const std::size_t characters = static_cast<std::size_t>(at.columnOffset - 1) + rowWidth;
+    bool utf8 = false;
+    const Text line = lineNumber <= lineCount ? lineStart(services.files, index, lineNumber, characters, utf8) : Text();
     services.console.placeCursor(row, 1, false);
-    services.console.printGlyphs(rowText(line, index.utf8, at.columnOffset));
+    services.console.printGlyphs(rowText(line, utf8, at.columnOffset));
   }
+}
+
+// The lines a key needs to know of: all of them for End; for every other key enough that a line
+// or page down from here still finds its lines indexed.
+int linesKnownFor(const Text& key, LineIndex& index, const Position& at) {
+  if (key == console::keyText(console::PcKey::end)) return index.reachAll();
+  return index.reach(at.topLine + 2 * pageRows);
 }
 
 Text waitForKey(Console& console) {
@@ -191,17 +246,20 @@ void showFile(Services& services, const Text& fileName) {
   console.clearScreen();
   const Text title = listTitleText(services.system.currentDirectoryOnScreen(), fileName);
   services.files.openForReading(fileName, listFileNumber);
-  const LineIndex index = indexLines(services.files);
+  LineIndex index(services.files);
   drawBars(console, title);
   console.setColours(7, 1);
   console.setTextWindow(firstPageRow, lastPageRow);
 
   Position at;
-  at.lineCount = static_cast<int>(index.lineStarts.size());
   for (;;) {
     drawPage(services, index, at);
     After next = After::wait;
-    while (next == After::wait) next = handleKey(waitForKey(console), at);
+    while (next == After::wait) {
+      const Text key = waitForKey(console);
+      at.lineCount = linesKnownFor(key, index, at);
+      next = handleKey(key, at);
+    }
     if (next == After::finish) return;
   }
 }

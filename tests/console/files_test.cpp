@@ -95,6 +95,33 @@ TEST_F(FilesTest, SeekRereadsAndGivesTrueLineStarts) {
   EXPECT_EQ(raisedError([&] { files.seekToByte(7, 0); }), 63);
 }
 
+TEST_F(FilesTest, ReadsPartOfALineAndGoesOnBehindIt) {
+  using namespace std::string_literals;
+  const std::string longLine(console::LineReader::bufferSize + 100, 'x');
+  struct Case {
+    std::string text;
+    std::size_t skip, length;
+    std::string part, nextLine;
+  };
+  const Case cases[] = {
+      {"ab\0cdefgh\r\nnext"s, 0, 3, "abc", "defgh"},  // a dropped zero byte is no character
+      {"ab\0cdefgh\r\nnext"s, 1, 2, "bc", "defgh"},
+      {"ab\0cdefgh\r\nnext"s, 6, 5, "gh", "next"},    // the line ends first: its end is taken
+      {"ab\0cdefgh\r\nnext"s, 0, 8, "abcdefgh", ""},  // exactly to the end: the line end waits
+      {"ab\0cdefgh\r\nnext"s, 20, 5, "", "next"},
+      {"abc\x1a" "def\r\nnext", 1, 5, "bc", "(end)"},  // a Ctrl-Z ends the text
+      {longLine + "yz\nnext", longLine.size() - 2, 5, "xxyz", "next"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    dir.write("in.txt", c.text);
+    files.openForReading(dosPath("IN.TXT"), 7);
+    EXPECT_EQ(files.readLinePart(7, c.skip, c.length), c.part);
+    EXPECT_EQ(files.atEndOfFile(7) ? "(end)" : files.readLine(7), c.nextLine);
+    files.closeFile(7);
+  }
+}
+
 struct AppendCase {
   const char* name;
   std::optional<std::string> before;  // nothing: the file is missing

@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeftAtTheFirstColumnDrawsNothing", 100, {left}, {1}},
         KeyCase{"EnterDrawsTheSamePage", 100, {enter}, {1, 1}},
         KeyCase{"LettersAndFunctionKeysDoNothing", 100, {"a", "Q", f1, insert}, {1}},
+        KeyCase{"FortyEightLinesPagedPastWhatTheFirstPageIndexed", 48, {pageDown, pageDown, pageDown}, {1, 24, 47, 26}},
+        KeyCase{"ThirtyLinesDownStopsAtTheLastFullPage", 30, std::vector<Text>(9, down), {1, 2, 3, 4, 5, 6, 7, 8}},
         KeyCase{"LargestFileEndShowsItsLastLine", 16384, {end, down, pageDown}, {1, 16362, 16362}},
         KeyCase{"EmptyFileStaysAtTheTop", 0, {down, end, up, left, pageDown, home}, {0, 0, 0}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
