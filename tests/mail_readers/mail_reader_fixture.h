@@ -64,13 +64,18 @@ class MailReaderTest : public ::testing::Test {
             {"VISUAL", ""}};
   }
 
-  // The sent lines hold the reply as the editor left it, then the signature's lines and one stamp
-  // line, each whole and once, then nothing but the mail reader's own `trailer` lines.
-  void expectSignedOnce(const std::vector<std::string>& sent, const std::vector<std::string>& trailer) {
+  // The sent lines hold the reply as the editor left it, then the signature's lines (as the
+  // signature file has them, unless given) and one stamp line, each whole and once, then nothing
+  // but the mail reader's own `trailer` lines.
+  void expectSignedOnce(const std::vector<std::string>& sent, const std::vector<std::string>& trailer,
+                        std::vector<std::string> signatureAsSent = {}) {
     std::vector<std::string> expected = linesOf(tools.read("edited"));
-    for (const std::string& line : linesOf(testing_support::readFileBytes(pennetHome + "/PENNET.00" + signatureKey))) {
-      expected.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+    if (signatureAsSent.empty()) {
+      for (const std::string& line : linesOf(testing_support::readFileBytes(pennetHome + "/PENNET.00" + signatureKey))) {
+        signatureAsSent.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+      }
     }
+    expected.insert(expected.end(), signatureAsSent.begin(), signatureAsSent.end());
     ASSERT_GT(sent.size(), expected.size()) << "no stamp line";
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(expected.size())), expected);
     EXPECT_TRUE(isStampLine(sent[expected.size()])) << sent[expected.size()];

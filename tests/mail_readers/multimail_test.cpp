@@ -3,6 +3,9 @@
 // never takes the signed reply for an abandoned one.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "tests/mail_readers/mail_reader_fixture.h"
 #include "tests/support/multimail.h"
 
@@ -23,9 +26,10 @@ class MultiMailTest : public MailReaderTest {
     if (!MultiMail::available()) GTEST_SKIP() << "MultiMail, zip, unzip or tmux is not installed";
   }
 
-  // MultiMail with this editor setting, the user's PENNET directory set up, the packet in place.
-  std::unique_ptr<MultiMail> mailReader(const std::string& editor) {
-    auto reader = std::make_unique<MultiMail>(editor);
+  // MultiMail with this editor setting (and further .mmailrc settings), the user's PENNET
+  // directory set up, the packet in place.
+  std::unique_ptr<MultiMail> mailReader(const std::string& editor, const std::map<std::string, std::string>& settings = {}) {
+    auto reader = std::make_unique<MultiMail>(editor, settings);
     setUpPennet(reader->home());
     reader->writePacket({greeting});
     return reader;
@@ -72,6 +76,38 @@ TEST_F(MultiMailTest, PenrunInAWorkDirectoryFindsTheUsersBatLoc) {
   ASSERT_EQ(replies.size(), 1u);
   expectSignedOnce(qwkLines(replies[0]), multiMailTrailer);
 }
+
+struct CharsetMode {
+  const char* name;
+  const char* multiMailCharset;  // the .mmailrc Charset: what MultiMail takes the reply's bytes for
+  const char* replyCharset;      // PENNET_REPLY_CHARSET, as the wrapper sets it for this reader
+};
+
+class MultiMailCharsets : public MultiMailTest, public ::testing::WithParamInterface<CharsetMode> {};
+
+// A UTF-8 signature reaches the board's packet (code page 437) as its characters in either of
+// MultiMail's charset modes, once PENNET writes the reply in the charset MultiMail reads it in.
+TEST_P(MultiMailCharsets, Utf8SignatureReachesThePacketAsItsCharacters) {
+  auto reader = mailReader("pennet-editor", {{"Charset", GetParam().multiMailCharset}});
+  testing_support::writeFileBytes(pennetHome + "/PENNET.00" + signatureKey,
+                                  "-- \nCaf\xc3\xa9 na\xc3\xafve \xe2\x80\x94 Alice\n");
+  auto environment = this->environment(reader->home());
+  environment["PENNET_REPLY_CHARSET"] = GetParam().replyCharset;
+  auto session = reader->start(environment);
+  ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
+  signAndReturn(*session);
+  quitWithoutCancelQuestion(*session);
+
+  const auto replies = reader->replies();
+  ASSERT_EQ(replies.size(), 1u);
+  // In code page 437: e acute 0x82, i diaeresis 0x8B; the dash, which it lacks, as "?".
+  expectSignedOnce(qwkLines(replies[0]), multiMailTrailer, {"-- ", "Caf\x82 na\x8bve ? Alice"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MultiMailCharsets,
+                         ::testing::Values(CharsetMode{"Latin1", "Latin-1", "latin1"},
+                                           CharsetMode{"Cp437", "CP437", "cp437"}),
+                         [](const auto& mode) { return std::string(mode.param.name); });
 
 }  // namespace
 }  // namespace mail_readers
