@@ -306,6 +306,14 @@ bool switchedOff(const Text& line) { return !line.empty() && line[0] == ';'; }
 
 }  // namespace
 
+bool holdsConfiguration(const std::string& directory) {
+  try {
+    return findEntry(fileEntries(directory), "PENNET.CFG").has_value();
+  } catch (const fs::filesystem_error&) {
+    return false;
+  }
+}
+
 int check(const SetUp& setUp, std::ostream& out, std::ostream& err) {
   const fs::path directory(setUp.directory);
   std::vector<std::string> entries;

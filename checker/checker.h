@@ -21,6 +21,9 @@ inline constexpr int nothingWrong = 0;
 inline constexpr int somethingWrong = 1;
 inline constexpr int cannotRead = 2;
 
+// True when the directory holds a PENNET.CFG, as PENNET finds it.
+bool holdsConfiguration(const std::string& directory);
+
 // Writes the findings to out (a problem the set-up cannot be read for to err) and returns the exit
 // code. Notes are written too, but do not count as something wrong.
 int check(const SetUp& setUp, std::ostream& out, std::ostream& err);

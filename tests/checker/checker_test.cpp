@@ -16,12 +16,15 @@ using testing_support::TempDir;
 
 const std::string fixtureDir = CHECKER_FIXTURE_DIR "/fixture";
 
+// pennet-check with PENNET_HOME set to `home` (unless it is empty) and PATH a plain one unless
+// given.
 ProgramResult runCheck(const std::string& home, testing_support::Environment environment = {},
-                       std::vector<std::string> arguments = {}) {
+                       std::vector<std::string> arguments = {}, const std::string& workingDirectory = {}) {
   ProgramOptions options;
   options.argv = {PENNET_CHECK_BINARY};
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-  environment["PENNET_HOME"] = home;
+  options.workingDirectory = workingDirectory;
+  if (!home.empty()) environment["PENNET_HOME"] = home;
   if (!environment.contains("PATH")) environment["PATH"] = "/usr/bin:/bin";
   options.environment = environment;
   return runProgram(options);
@@ -98,6 +101,20 @@ TEST(PennetCheck, SetUpThatCannotBeReadEndsWithStatusTwo) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.output, "");
   EXPECT_NE(result.errors.find("Usage: pennet-check"), std::string::npos);
+}
+
+// Without PENNET_HOME: the current directory when PENNET runs there, else the user's directory.
+TEST(PennetCheck, WithoutPennetHomeFindsTheSetUpWherePennetRuns) {
+  TempDir user, elsewhere;
+  user.write(".config/pennet/PENNET.CFG", ";\n;\n;\n;\n;\n");
+  user.write(".config/pennet/PENNET.001", "--\n");
+  const testing_support::Environment environment{{"HOME", user.path().string()}, {"XDG_CONFIG_HOME", ""}};
+  ProgramResult result = runCheck("", environment, {}, elsewhere.path().string());
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_EQ(result.output.rfind("PENNET.001:1: a bare \"--\"", 0), 0u) << result.output;
+
+  result = runCheck("", environment, {}, fixtureDir);
+  EXPECT_EQ(result.output, testing_support::readFileBytes(CHECKER_FIXTURE_DIR "/fixture.expected"));
 }
 
 TEST(PennetCheck, HelpShowsTheUsage) {
