@@ -125,24 +125,5 @@ TEST_F(ScriptedPennet, ExampleSetUpFinishesTheSampleReply) {
                                        "*Pennet 2.0 * Finished on 12-22-2026 at 01:07 PM - signed by Pennet\n");
 }
 
-// The editor wrapper: the editor runs on the reply first, then pennet from its own directory gets
-// the reply's absolute path, whatever characters the reply's name holds.
-TEST(PennetEditorWrapper, EditsThenFinishesTheReplyFromPennetsDirectory) {
-  testing_support::TempDir home, mail;
-  home.write("PENNET.CFG", ";\n;\n;\nTEXT=stamped\n;\n");
-  home.write("PENNET.001", "-- \nAlice\n");
-  writeScript(mail, "editor.sh", "printf 'typed by the user\\n' >> \"$1\"\n");
-  const std::string awkward = "it's $(touch ran) `x`.txt";
-  mail.write(awkward, "");
-  const ScriptedRun run = runScripted(mail.path(), {PENNET_EDITOR_BINARY, awkward}, "1",
-                                      {{"EDITOR", mail.file("editor.sh").string()},
-                                       {"PENNET_HOME", home.path().string()},
-                                       {"PENNET", PENNET_BINARY}});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(mail.read(awkward), "typed by the user\n-- \nAlice\n" + bareStamp + "stamped\n");
-  EXPECT_FALSE(mail.exists("ran"));
-  EXPECT_FALSE(home.exists("ran"));
-}
-
 }  // namespace
 }  // namespace pennet_e2e

@@ -1,0 +1,254 @@
+// The installed editor wrapper through pipes: it signs a reply the user changed, leaves one the
+// user abandoned as it was, checks before the editor runs that the signing can happen, and sets
+// up the user's PENNET directory.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "console/dos_path.h"
+#include "console/system.h"
+#include "tests/e2e/finisher_e2e_support.h"
+
+namespace pennet_e2e {
+namespace {
+
+using console::quoteForShell;
+using testing_support::Environment;
+using testing_support::TempDir;
+
+const std::string signature = "-- \nAlice\n";
+const std::string stamp = bareStamp + "stamped\n";
+
+class EditorWrapperTest : public ::testing::Test {
+ protected:
+  EditorWrapperTest() {
+    home.write("PENNET.CFG", ";\n;\n;\nTEXT=stamped\n;\n");
+    home.write("PENNET.001", signature);
+    // PENNET, recording that it was started.
+    writeScript(tools, "pennet", "touch \"" + tools.file("pennet-started").string() + "\"\nexec " PENNET_BINARY " \"$@\"\n");
+  }
+
+  // Runs the wrapper on `reply` in the mail directory with `editor` (a shell script body; "$1" is
+  // the reply) as the user's editor and the keys as input. setsid: no terminal to ask questions on.
+  ScriptedRun runWrapper(const std::string& editor, Environment environment = {}, const std::string& keys = "1",
+                         const std::string& reply = "reply.txt") {
+    writeScript(tools, "editor", editor);
+    environment.merge(Environment{{"EDITOR", tools.file("editor").string()},
+                                  {"PENNET_HOME", home.path().string()},
+                                  {"PENNET", tools.file("pennet").string()}});
+    return runScripted(mail.path(), {"setsid", "-w", PENNET_EDITOR_BINARY, reply}, keys, environment);
+  }
+  bool pennetStarted() const { return tools.exists("pennet-started"); }
+
+  TempDir home, mail, tools;
+};
+
+struct RoadCase {
+  const char* name;
+  std::optional<std::string> replyBefore;  // none: no reply file before the editor runs
+  std::string editor;
+  Environment environment;
+  std::optional<std::string> replyAfter;   // none: still no reply file
+  int exitCode;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorWrapperRoadTest : public EditorWrapperTest, public ::testing::WithParamInterface<RoadCase> {};
+
+TEST_P(EditorWrapperRoadTest, SignsOnlyWhatTheUserChanged) {
+  const RoadCase& c = GetParam();
+  if (c.replyBefore) mail.write("reply.txt", *c.replyBefore);
+  const ScriptedRun run = runWrapper(c.editor, c.environment);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  if (c.replyAfter) {
+    EXPECT_EQ(mail.read("reply.txt"), *c.replyAfter);
+  } else {
+    EXPECT_FALSE(mail.exists("reply.txt"));
+  }
+  const bool signedNow = c.replyAfter && c.replyAfter->ends_with(stamp) && !(c.replyBefore && c.replyBefore->ends_with(stamp));
+  EXPECT_EQ(pennetStarted(), signedNow);
+}
+
+const std::string appendWords = "printf 'my words\\n' >>\"$1\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, EditorWrapperRoadTest,
+    ::testing::Values(
+        RoadCase{"ChangedReplyIsSigned", "> quoted\n", appendWords, {}, "> quoted\nmy words\n" + signature + stamp, 0},
+        RoadCase{"NewReplyIsSigned", std::nullopt, appendWords, {}, "my words\n" + signature + stamp, 0},
+        RoadCase{"FailingEditorPassesItsStatusAndTheReplyStays", "> quoted\n", appendWords + "exit 3\n", {},
+                 "> quoted\nmy words\n", 3},
+        RoadCase{"UnchangedReplyIsLeftAsItIs", "> quoted\n", "true\n", {}, "> quoted\n", 0},
+        RoadCase{"ReplyTouchedButUnchangedIsLeftAsItIs", "> quoted\n", "touch \"$1\"\n", {}, "> quoted\n", 0},
+        RoadCase{"AbsentReplyStaysAbsent", std::nullopt, "true\n", {}, std::nullopt, 0},
+        RoadCase{"ReplyRemovedByTheEditorStaysAbsent", "> quoted\n", "rm \"$1\"\n", {}, std::nullopt, 0},
+        RoadCase{"UnchangedReplyIsSignedWhenTheSettingAsks", "> quoted\n", "true\n", {{"PENNET_SIGN_UNCHANGED", "1"}},
+                 "> quoted\n" + signature + stamp, 0},
+        RoadCase{"SignedReplyIsNotSignedAgainWithoutAYes", "> quoted\n" + signature + stamp,
+                 "sed 's/quoted/quoted!/' \"$1\" >\"$1.new\" && mv \"$1.new\" \"$1\"\n", {},
+                 "> quoted!\n" + signature + stamp, 0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The editor runs on the reply first, then pennet from its own directory gets the reply's
+// absolute path, whatever characters the reply's name holds.
+TEST_F(EditorWrapperTest, PennetGetsTheReplysAbsolutePathFromItsOwnDirectory) {
+  const std::string awkward = "it's $(touch ran) `x`.txt";
+  mail.write(awkward, "");
+  const ScriptedRun run = runWrapper(appendWords, {}, "1", awkward);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(mail.read(awkward), "my words\n" + signature + stamp);
+  EXPECT_FALSE(mail.exists("ran"));
+  EXPECT_FALSE(home.exists("ran"));
+}
+
+// Mail readers compare whole seconds: a reply written and signed within the second the wrapper
+// started must not look unchanged, so its time ends in a later second.
+TEST_F(EditorWrapperTest, SignedReplysTimeEndsInALaterSecondThanTheStart) {
+  mail.write("reply.txt", "> quoted\n");
+  const std::time_t before = std::time(nullptr);
+  const ScriptedRun run = runWrapper(appendWords);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct stat status {};
+  ASSERT_EQ(stat(mail.file("reply.txt").c_str(), &status), 0);
+  EXPECT_GT(status.st_mtime, before);
+}
+
+// A failing PENNET leaves the reply as the editor left it; the wrapper still ends with success so
+// that the mail reader keeps the user's words.
+TEST_F(EditorWrapperTest, FailingPennetKeepsTheReplyAndEndsWithSuccess) {
+  mail.write("reply.txt", "> quoted\n");
+  const ScriptedRun run = runWrapper(appendWords, {}, "");  // no key: PENNET ends with error 62
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(mail.read("reply.txt"), "> quoted\nmy words\n");
+  EXPECT_NE(run.err.find("the reply is kept"), std::string::npos) << run.err;
+}
+
+TEST_F(EditorWrapperTest, RandomSlotHoldsOneTaglineOfTheFile) {
+  tools.write("taglines", "First tagline\n%\nSecond tagline,\ntwo lines\n%\n");
+  const ScriptedRun run = runWrapper(appendWords, {{"PENNET_RANDOM", "z:" + tools.file("taglines").string()}}, "z");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string chosen = home.read("PENNET.00Z");
+  EXPECT_TRUE(chosen == "First tagline\n" || chosen == "Second tagline,\ntwo lines\n") << chosen;
+  EXPECT_EQ(mail.read("reply.txt"), "my words\n" + chosen + stamp);
+}
+
+TEST_F(EditorWrapperTest, RandomTaglineFileOfOneEntryALine) {
+  tools.write("taglines", "\r\nOnly one\r\n\r\n");
+  const ScriptedRun run = runWrapper(appendWords, {{"PENNET_RANDOM", "7:" + tools.file("taglines").string()}}, "7");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(mail.read("reply.txt"), "my words\nOnly one\n" + stamp);
+}
+
+// What would stop the signing is found before the user writes a word: the editor never runs.
+struct RefusalCase {
+  const char* name;
+  Environment environment;
+  std::string message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorWrapperRefusalTest : public EditorWrapperTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(EditorWrapperRefusalTest, SaysWhyBeforeTheEditorRuns) {
+  const RefusalCase& c = GetParam();
+  mail.write("reply.txt", "> quoted\n");
+  Environment environment = c.environment;
+  for (auto& [name, value] : environment) {
+    if (value.starts_with("@")) value = tools.file(value.substr(1)).string();
+  }
+  const ScriptedRun run = runWrapper(appendWords, environment);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(mail.read("reply.txt"), "> quoted\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, EditorWrapperRefusalTest,
+    ::testing::Values(
+        RefusalCase{"PennetCannotStart", {{"PENNET", "@missing-pennet"}}, "cannot start"},
+        RefusalCase{"NoPennetDirectory", {{"PENNET_HOME", "@missing-home"}}, "--setup"},
+        RefusalCase{"RandomSlotWithoutKey", {{"PENNET_RANDOM", "@taglines"}}, "PENNET_RANDOM must be KEY:FILE"},
+        RefusalCase{"RandomSlotThatIsNoKey", {{"PENNET_RANDOM", "0:/dev/null"}}, "PENNET_RANDOM must be KEY:FILE"},
+        RefusalCase{"RandomFileMissing", {{"PENNET_RANDOM", "Z:/nonexistent/taglines"}}, "cannot read"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+
+// The set-up fills the user's PENNET directory from the examples and never replaces a file that
+// is there, whatever the case of its name.
+struct SetupCase {
+  const char* name;
+  Environment environment;  // "~" stands for the home directory
+  std::string directory;    // where the files go, under the home directory
+  std::vector<std::pair<std::string, std::string>> existing;  // files there before, under the home
+};
+
+void PrintTo(const SetupCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorWrapperSetupTest : public ::testing::TestWithParam<SetupCase> {};
+
+TEST_P(EditorWrapperSetupTest, CopiesTheExamplesWithoutReplacingAnything) {
+  const SetupCase& c = GetParam();
+  TempDir userHome;
+  Environment environment{{"HOME", userHome.path().string()}};
+  for (const auto& [name, value] : c.environment) {
+    environment[name] = value.starts_with('~') ? userHome.path().string() + value.substr(1) : value;
+  }
+  for (const auto& [name, bytes] : c.existing) userHome.write(name, bytes);
+
+  const auto run = testing_support::runProgram({.argv = {PENNET_EDITOR_BINARY, "--setup"}, .environment = environment});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string directory = c.directory + "/";
+  for (const char* example : {"PENNET.001", "PENNET.00A", "pennet.lst", "pennet3.lst"}) {
+    EXPECT_EQ(userHome.read(directory + example), testing_support::readFileBytes(std::string(EXAMPLES_DIR "/") + example));
+  }
+  for (const auto& [name, bytes] : c.existing) {
+    EXPECT_EQ(userHome.read(name), bytes) << name;
+    const std::filesystem::path existing = userHome.file(name);
+    int sameName = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(existing.parent_path())) {
+      sameName += console::equalIgnoringCase(entry.path().filename().string(), existing.filename().string());
+    }
+    EXPECT_EQ(sameName, 1) << "a second file beside " << name;
+  }
+  EXPECT_FALSE(userHome.exists(directory + "reply.txt"));
+  EXPECT_NE(run.output.find(userHome.path().string() + "/" + c.directory), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("PATH"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, EditorWrapperSetupTest,
+    ::testing::Values(
+        SetupCase{"FreshHomeGetsTheConfigDirectory", {}, ".config/pennet", {}},
+        SetupCase{"XdgConfigHome", {{"XDG_CONFIG_HOME", "~/xdg"}}, "xdg/pennet", {}},
+        SetupCase{"PennetHome", {{"PENNET_HOME", "~/mine"}}, "mine", {}},
+        SetupCase{"OlderDotPennetIsFilledUp", {}, ".pennet", {{".pennet/PENNET.CFG", "my own\n"}}},
+        SetupCase{"FileOfAnotherCaseIsKept", {}, ".config/pennet",
+                  {{".config/pennet/pennet.cfg", "mine\n"}, {".config/pennet/Bat.Loc", "my-editor\n"}}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(EditorWrapperSetup, BatLocNamesTheWrapperForPenrun) {
+  TempDir userHome;
+  const auto run = testing_support::runProgram(
+      {.argv = {PENNET_EDITOR_BINARY, "--setup"}, .environment = {{"HOME", userHome.path().string()}}});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(userHome.read(".config/pennet/bat.loc"), quoteForShell(PENNET_EDITOR_BINARY) + "\n");
+}
+
+TEST(EditorWrapperOptions, HelpAndVersionAloneAnswerAndEndWithSuccess) {
+  for (const char* option : {"--help", "--version"}) {
+    const auto run = testing_support::runProgram({.argv = {PENNET_EDITOR_BINARY, option}});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_NE(run.output.find(std::string(option) == "--help" ? "--setup" : "pennet-editor 2.0"), std::string::npos)
+        << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace pennet_e2e
