@@ -1,5 +1,8 @@
 #include "console/program.h"
 
+#include <cstdio>
+#include <string>
+
 #include "console/run_time_error.h"
 
 namespace console {
@@ -50,6 +53,15 @@ void report(const RunTimeError& error, std::string_view programName, Console& co
 }
 
 }  // namespace
+
+std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view usage, std::string_view nameAndVersion) {
+  if (argc != 2) return std::nullopt;
+  const std::string_view argument = argv[1];
+  if (argument != "--help" && argument != "--version") return std::nullopt;
+  const std::string answer = std::string(argument == "--help" ? usage : nameAndVersion) + "\n";
+  std::fwrite(answer.data(), 1, answer.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 int runProgram(std::string_view programName, Terminal& terminal, Platform& platform, const ProgramBody& body) {
   Console console(terminal);
