@@ -25,6 +25,9 @@ class Console {
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
   Terminal& terminal() { return terminal_; }
+  // True when both the keyboard and the screen are the terminal: only then is a key wait that is
+  // there for a person to read something worth it.
+  bool readByAPerson() { return terminal_.interactive(); }
 
   void setColours(int foreground, int background) { screen_.setColours(foreground, background); }
   void clearScreen() { screen_.clearScreen(); }

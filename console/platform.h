@@ -14,7 +14,8 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
-enum class ChildStart { ran, cannotStart, outOfMemory };
+// How a child ended: `failed` when it ran but ended with a non-zero status or by a signal.
+enum class ChildStart { ran, failed, cannotStart, outOfMemory };
 
 class Platform {
  public:
@@ -28,7 +29,7 @@ class Platform {
   virtual std::optional<std::string> environmentValue(std::string_view name) = 0;
   virtual LocalTime localTime() = 0;
   // Runs a program with these arguments (argv[0] is the program's host path) and waits for it,
-  // ignoring SIGINT and SIGQUIT meanwhile. Its exit status is not looked at.
+  // ignoring SIGINT and SIGQUIT meanwhile.
   virtual ChildStart runChild(const std::vector<std::string>& argv) = 0;
 };
 

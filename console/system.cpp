@@ -87,8 +87,9 @@ Text System::shellQuotedArguments() {
 
 namespace {
 
-// Hands the terminal to the child, runs it and takes the terminal back.
-void runChild(Console& console, Platform& platform, const std::vector<std::string>& argv, Place place) {
+// Hands the terminal to the child, runs it and takes the terminal back; true when the child ended
+// with status 0.
+bool runChild(Console& console, Platform& platform, const std::vector<std::string>& argv, Place place) {
   console.present();
   Terminal& terminal = console.terminal();
   terminal.releaseForChild(console.screen());
@@ -98,13 +99,14 @@ void runChild(Console& console, Platform& platform, const std::vector<std::strin
   if (start == ChildStart::outOfMemory) raiseRunTimeError(error::outOfMemory, place);
   // A stop that came while the child ran ends the program now, not at some later key poll.
   if (int signal = terminal.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
+  return start == ChildStart::ran;
 }
 
 }  // namespace
 
-void System::runCommand(const Text& command) {
+bool System::runCommand(const Text& command) {
   if (command.size() > maxCommandLength) raiseRunTimeError(error::illegalFunctionCall, place::runCommand);
-  runChild(console_, platform_, host::interpreterCommand(platform_, currentDirectory(), command), place::runCommand);
+  return runChild(console_, platform_, host::interpreterCommand(platform_, currentDirectory(), command), place::runCommand);
 }
 
 void System::runInterpreter() {

@@ -48,7 +48,8 @@ class System {
 
   // Runs the command through the interpreter (COMSPEC, else $SHELL, else /bin/sh, with -c; on
   // Windows COMSPEC, else cmd.exe, with /C); more than 124 characters raise run-time error 5.
-  void runCommand(const Text& command);
+  // True when the command ended with status 0.
+  bool runCommand(const Text& command);
   // Runs the interpreter for the user until they leave it.
   void runInterpreter();
   // Closes every file and ends the program with exit code 0.

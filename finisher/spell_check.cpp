@@ -32,6 +32,20 @@ bool userWantsSpellCheck(console::Console& console) {
   }
 }
 
+// The checker ended with a non-zero status (missing, failing, stopped): its output stays in view
+// with a line under it, and a person at the terminal reads it before the screen is cleared. The
+// reply stays as it is.
+void reportUnfinishedCheck(console::Console& console) {
+  console.setColours(7, 0);
+  if (console.screen().column() > 1) console.printText("", true);
+  const bool person = console.readByAPerson();
+  console.printText(std::string("The spell check did not run to the end.") + (person ? " Press any key." : ""), false);
+  if (person) {
+    while (console.pollKey().empty()) {
+    }
+  }
+}
+
 // Cleared in light grey on black, the colours DOS leaves behind: a terminal shows them in its own
 // colours, so what comes after the program starts on a screen that looks cleared.
 [[noreturn]] void exitSequence(Services& services) {
@@ -50,7 +64,9 @@ void offerSpellCheck(Services& services, const RunWideValues& values) {
     drawSpellCheckPanel(services.console);
     // The checker's own command stays as the user wrote it; the path goes to the shell quoted.
     const Text command = values.configurationLines[0] + " " + services.system.shellQuotedHostPath(values.messageFilePath);
-    if (userWantsSpellCheck(services.console)) services.system.runCommand(command);
+    if (userWantsSpellCheck(services.console) && !services.system.runCommand(command)) {
+      reportUnfinishedCheck(services.console);
+    }
   }
   exitSequence(services);
 }

@@ -67,10 +67,13 @@ int execFailure(int reportFd) {
   }
 }
 
-void waitFor(pid_t child) {
+// True when the child ended with status 0.
+bool waitFor(pid_t child) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return true;  // already reaped: nothing is known against it
   }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -130,8 +133,8 @@ ChildStart PosixPlatform::runChild(const std::vector<std::string>& argv) {
   }
   int err = execFailure(report[0]);
   close(report[0]);
-  waitFor(child);
-  if (err == 0) return ChildStart::ran;
+  const bool succeeded = waitFor(child);
+  if (err == 0) return succeeded ? ChildStart::ran : ChildStart::failed;
   return err == ENOMEM ? ChildStart::outOfMemory : ChildStart::cannotStart;
 }
 

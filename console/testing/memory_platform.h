@@ -31,7 +31,8 @@ class MemoryPlatform : public Platform {
   LocalTime localTime() override { return time; }
   ChildStart runChild(const std::vector<std::string>& argv) override {
     children.push_back(argv);
-    if (childStart == ChildStart::ran && onChild) onChild(argv);
+    const bool started = childStart == ChildStart::ran || childStart == ChildStart::failed;
+    if (started && onChild) onChild(argv);
     return childStart;
   }
 };

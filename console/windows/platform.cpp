@@ -79,13 +79,15 @@ ChildStart WindowsPlatform::runChild(const std::vector<std::string>& argv) {
   SetConsoleCtrlHandler(ignoreInterrupts, TRUE);
   BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
   DWORD failure = started ? 0 : GetLastError();
+  DWORD exitCode = 0;
   if (started) {
     WaitForSingleObject(child.hProcess, INFINITE);
+    if (!GetExitCodeProcess(child.hProcess, &exitCode)) exitCode = 0;
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
   }
   SetConsoleCtrlHandler(ignoreInterrupts, FALSE);
-  if (started) return ChildStart::ran;
+  if (started) return exitCode == 0 ? ChildStart::ran : ChildStart::failed;
   return failure == ERROR_NOT_ENOUGH_MEMORY || failure == ERROR_OUTOFMEMORY ? ChildStart::outOfMemory : ChildStart::cannotStart;
 }
 

@@ -238,8 +238,10 @@ TEST(PosixPlatform, RunsChildrenAndReportsThoseThatCannotStart) {
   testing_support::TempDir dir;
   std::string marker = dir.file("ran").string();
   EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo yes > " + console::quoteForShell(marker) + "; exit 3"}),
-            ChildStart::ran);
+            ChildStart::failed);
   EXPECT_EQ(dir.read("ran"), "yes\n") << "waited for the child";
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "exit 0"}), ChildStart::ran);
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "kill -TERM $$"}), ChildStart::failed);
   EXPECT_EQ(platform.runChild({dir.file("missing").string()}), ChildStart::cannotStart);
   dir.write("not-executable", "#!/bin/sh\n");
   EXPECT_EQ(platform.runChild({dir.file("not-executable").string()}), ChildStart::cannotStart);

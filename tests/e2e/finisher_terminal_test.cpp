@@ -177,6 +177,24 @@ TEST_F(PennetRoadInTerminal, EveryEndLeavesAFreshLineInTheTerminalsOwnColours) {
   }
 }
 
+// A spell checker that cannot be found: the shell's message stays in view with the line under it
+// until a key, and the reply keeps its signature.
+TEST_F(PennetRoadInTerminal, MissingSpellCheckerIsSeenUntilAKeyAndTheReplyStaysSigned) {
+  dir.write("PENNET.CFG", "no-such-spell-checker\n;\n;\n;\n;\n");
+  PtySession session(options());
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  session.send("1");
+  ASSERT_TRUE(session.waitForText(6, "Run Spell Checker ?")) << session.screenText();
+  session.send("y");
+  ASSERT_TRUE(session.waitForScreenText("The spell check did not run to the end. Press any key.")) << session.screenText();
+  EXPECT_NE(session.screenText().find("not found"), std::string::npos) << "the shell's message stays";
+  EXPECT_FALSE(session.waitForExit(std::chrono::milliseconds{300}).has_value()) << "waits for a key";
+  session.send(" ");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.screenText(), "");
+  EXPECT_EQ(dir.read("reply.msg"), original + "-- \r\nAlice\r\n" + bareStamp + "\r\n");
+}
+
 TEST_F(PennetRoadInTerminal, SignatureRoadAppendsSignatureAndStampInTheRepliesLineEnds) {
   dir.write("PENNET.CFG", "checker\nDATE=on \nTIME= at \n;\n;\n");
   PtySession session(options());

@@ -90,6 +90,39 @@ TEST_F(SpellCheck, RunsOnTheFinishedReplyThenClearsAndEnds) {
   EXPECT_EQ(end.column(), 1);
 }
 
+// A checker that is missing or fails (a non-zero status) leaves its output in view with a line
+// under it, which a person at the terminal reads before the screen is cleared; without a person
+// the run goes on at once. The reply keeps its signature either way.
+TEST_F(SpellCheck, FailingCheckerIsSeenAndTheReplyStaysSigned) {
+  dir.write("PENNET.001", "sig\n");
+  const std::string line = "The spell check did not run to the end. Press any key.";
+  const struct {
+    bool person;
+    int childRow, childColumn;  // where the checker's output left the cursor
+    int lineRow;
+  } cases[] = {{true, 20, 1, 20}, {true, 18, 30, 19}, {false, 20, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "person " << c.person << ", checker left the cursor in row " << c.childRow);
+    dir.write("reply.msg", "Hi\n");
+    terminal.presented.clear();
+    platform.childStart = console::ChildStart::failed;
+    terminal.setInteractive(c.person);
+    terminal.setCursorAfterChild(c.childRow, c.childColumn);
+    typeKeys({"1", "Y"});
+    const auto start = terminal.clock();
+    if (c.person) terminal.typeAt(start + 60s, "x");  // nothing but a key ends the wait
+    EXPECT_EQ(runPennet(), 0) << terminal.report();
+    EXPECT_EQ(reply(), "Hi\nsig\n*Pennet 2.0 * \n");
+    EXPECT_EQ(terminal.clock() - start >= 60s, c.person) << "waits for a key only with a person there";
+    EXPECT_EQ(finalScreen().cell(20, 1), (console::Cell{' ', 0x07})) << "then the exit sequence";
+    if (!c.person) continue;
+    ASSERT_FALSE(terminal.presented.empty());
+    const auto& beforeTheEnd = terminal.presented.back();
+    EXPECT_EQ(textAt(beforeTheEnd, c.lineRow, 1, static_cast<int>(line.size())), line);
+    EXPECT_EQ(attributeAt(beforeTheEnd, c.lineRow, 1), 0x07);
+  }
+}
+
 TEST_F(SpellCheck, SwitchedOffSkipsThePanel) {
   configure(";checker\n;\n;\n;\n;\n");
   terminal.type("0");
