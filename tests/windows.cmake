@@ -15,10 +15,10 @@ target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(test_support PUBLIC -include ${CMAKE_CURRENT_SOURCE_DIR}/windows/posix_compat.h)
 target_link_libraries(test_support PUBLIC console console_testing gtest)
 
-# Tests that check how the POSIX host behaves (its paths, its shell, its terminal).
+# Tests that check how the POSIX host behaves (its paths, its shell, its terminal, its locale).
 set(POSIX_HOST_TESTS
   console/dos_path_test.cpp console/files_test.cpp console/key_reader_test.cpp console/renderer_test.cpp
-  console/system_test.cpp console/colour_depth_test.cpp)
+  console/system_test.cpp console/colour_depth_test.cpp console/host_text_test.cpp)
 
 # Cases that pin the POSIX host's own forms: a new file's LF line end, the shell and its -c, words
 # quoted for a POSIX shell, /dev/full, and read-only files that bind unless one is root (wine runs
