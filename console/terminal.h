@@ -46,7 +46,7 @@ class Terminal {
   virtual bool interactive() = 0;
   // Plain text of the run-time error report, at the cursor (or to standard error when scripted).
   virtual void writeReport(std::string_view text) = 0;
-  // Set once a signal from outside (SIGHUP, SIGTERM, SIGINT) asked the program to end: its number, else 0.
+  // Set once a signal from outside (SIGHUP, SIGTERM, SIGINT, SIGQUIT) asked the program to end: its number, else 0.
   virtual int stopSignal() = 0;
   // The program ends: the last screen stays in view (or is written out as text when scripted) and
   // the terminal is restored.

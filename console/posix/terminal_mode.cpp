@@ -100,6 +100,41 @@ extern "C" void recordResize(int) {
   resizeSeen = 1;
   wakeWaiters();
 }
+
+void handle(int signal, void (*handler)(int), bool unlessIgnored);
+
+// A stop from outside (SIGTSTP): the terminal is given back as it was found while the program is
+// stopped; when it goes on, the program's mode comes back and the whole screen is drawn again.
+// Only async-signal-safe calls.
+extern "C" void stopWithTerminalRestored(int) {
+  const int savedErrno = errno;
+  const bool inProgramMode = modeState.inProgramMode;
+  restoreStartMode();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &standard, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Going on after SIGCONT.
+  handle(SIGTSTP, stopWithTerminalRestored, true);
+  if (inProgramMode) applyProgramMode();
+  resizeSeen = 1;
+  wakeWaiters();
+  errno = savedErrno;
+}
+
+// Going on after any stop (SIGSTOP too, which cannot be caught): the shell may have set the
+// terminal to its own mode meanwhile, and may have written over the screen.
+extern "C" void resumeAfterStop(int) {
+  const int savedErrno = errno;
+  if (modeState.inProgramMode) applyProgramMode();
+  resizeSeen = 1;
+  wakeWaiters();
+  errno = savedErrno;
+}
 extern "C" void ignoreBrokenPipe(int) {}
 
 void handle(int signal, void (*handler)(int), bool unlessIgnored) {
@@ -117,8 +152,10 @@ void recordSignals() {
   if (installed) return;
   installed = true;
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
-  for (int signal : {SIGHUP, SIGTERM, SIGINT}) handle(signal, recordStop, true);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) handle(signal, recordStop, true);
   handle(SIGWINCH, recordResize, false);
+  handle(SIGTSTP, stopWithTerminalRestored, true);
+  handle(SIGCONT, resumeAfterStop, false);
   handle(SIGPIPE, ignoreBrokenPipe, false);
 }
 
@@ -168,6 +205,12 @@ void TerminalMode::enter() { applyProgramMode(); }
 void TerminalMode::leave() { restoreStartMode(); }
 
 int stopSignal() { return stopSignalSeen; }
+
+void endAsTheStopSignalWould() {
+  if (stopSignalSeen != SIGQUIT) return;
+  signal(SIGQUIT, SIG_DFL);
+  raise(SIGQUIT);
+}
 
 int signalWakeFd() { return wakePipe[0]; }
 

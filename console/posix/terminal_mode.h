@@ -28,10 +28,14 @@ class TerminalMode {
   void leave();
 };
 
-// The first of SIGHUP, SIGTERM and SIGINT that arrived, else 0 (a signal the process was started
-// with ignored stays ignored). The handlers only record; the program acts on the record. A SIGPIPE
-// only makes the write fail.
+// The first of SIGHUP, SIGTERM, SIGINT and SIGQUIT that arrived, else 0 (a signal the process was
+// started with ignored stays ignored). The handlers only record; the program acts on the record.
+// A SIGPIPE only makes the write fail. A SIGTSTP stops the program with the terminal as it was
+// found; at SIGCONT (after any stop) the program's mode comes back and the screen is drawn anew.
 int stopSignal();
+// After a SIGQUIT the program, its terminal restored and its files closed, ends by that signal
+// (with its core dump); after any other stop this returns.
+void endAsTheStopSignalWould();
 // True once after every resize of the terminal.
 bool takeResize();
 // Readable once a signal has been recorded since the last drain (-1 when there is no such pipe):

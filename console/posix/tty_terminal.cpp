@@ -33,6 +33,10 @@ void TtyTerminal::releaseForChild(Screen& screen) {
 
 void TtyTerminal::reclaimAfterChild(Screen& screen) {
   mode_.enter();
+  // A resize while the child had the terminal: the rows now are what the terminal has now, and
+  // what the child left is reflowed, so the whole screen is drawn again at the next present.
+  const bool resized = takeResize();
+  if (resized) readSize();
   if (auto position = askCursorPosition()) {
     const auto [row, column] = *position;
     screen.moveAfterChild(row, column);
@@ -43,6 +47,7 @@ void TtyTerminal::reclaimAfterChild(Screen& screen) {
   // drawn over the terminal's, which moved the same way.
   screen.markPresented();
   renderer_.forgetShown();
+  if (resized) renderer_.repaintAll();
 }
 
 // One line end at the bottom of the window rows, inside a scrolling region of just those rows.

@@ -2,7 +2,11 @@
 // once inside tmux), compared cell by cell with the screen model the same script builds; and the
 // scripted stand-in through pipes.
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -307,6 +311,7 @@ const EndCase endCases[] = {
     {"Sigterm", SIGTERM, "poll", 128 + SIGTERM},
     {"Sighup", SIGHUP, "poll", 128 + SIGHUP},
     {"Sigint", SIGINT, "poll", 128 + SIGINT},
+    {"Sigquit", SIGQUIT, "poll", 128 + SIGQUIT},  // ends by the signal itself, after the restore
     {"RunTimeError", 0, "place 30 1", 255},
     {"ExitPastTheProgramsEnd", 0, "exit 3", 3},
     {"UncaughtException", 0, "throw", 128 + SIGABRT},
@@ -315,6 +320,8 @@ const EndCase endCases[] = {
 class ConsoleRestore : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ConsoleRestore, TerminalModeAndCursorComeBack) {
+  const rlimit noCoreDump{0, 0};
+  setrlimit(RLIMIT_CORE, &noCoreDump);
   const termios before = freshTerminalModes();
   const EndCase& end = GetParam();
   const Script script{"colours 14 1", "clear", "centred 12 still here", "poll", end.lastCommand};
@@ -341,6 +348,62 @@ TEST_P(ConsoleRestore, TerminalModeAndCursorComeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, ConsoleRestore, ::testing::ValuesIn(endCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The state letter of a process in /proc (R, S, T for stopped, ...).
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The first child of a process, as /proc lists it; 0 when it has none (yet).
+pid_t firstChild(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// A stop from outside, under a shell with job control as a user's is: SIGTSTP gives the terminal
+// back as it was found while the program is stopped (SIGSTOP cannot be caught); after "fg" the
+// program's mode comes back and the screen is drawn again, after either stop.
+TEST(ConsoleStop, TheTerminalIsRestoredWhileStoppedAndTheScreenDrawnAgainAfter) {
+  const termios before = freshTerminalModes();
+  std::string driver;
+  for (const std::string& word : driverArgv({"colours 14 1", "clear", "centred 12 still here", "poll"})) {
+    driver += "'" + word + "' ";
+  }
+  for (int stop : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(stop == SIGTSTP ? "SIGTSTP" : "SIGSTOP");
+    PtySession session({.argv = {"bash", "-c", "set -m; " + driver + "; read line; fg"}});
+    ASSERT_TRUE(session.waitForText(12, "still here")) << session.screenText();
+    pid_t program = 0;
+    ASSERT_TRUE(session.waitFor([&](const PtySession& s) { return (program = firstChild(s.pid())) != 0; }));
+    kill(program, stop);
+    ASSERT_TRUE(session.waitFor([&](const PtySession&) { return processState(program) == 'T'; }));
+    if (stop == SIGTSTP) {
+      ASSERT_TRUE(session.waitFor([&](const PtySession& s) { return s.cursorVisible(); }));
+      expectSameModes(session.terminalModes(), before);
+    }
+    const std::size_t drawn = occurrences(session.output(), "still here");
+    session.send("\n");  // the shell's read, then fg
+    ASSERT_TRUE(session.waitFor([&](const PtySession& s) {
+      return processState(program) != 'T' && (s.terminalModes().c_lflag & ECHO) == 0 &&
+             occurrences(s.output(), "still here") > drawn && !s.cursorVisible();
+    })) << session.screenText();
+    session.send("k");
+    EXPECT_EQ(session.waitForExit(), 0) << session.screenText();
+    // The shell keeps the modes it found at the stop as its own: after SIGSTOP those are raw.
+    if (stop == SIGTSTP) expectSameModes(session.terminalModes(), before);
+  }
+}
 
 // --- Only one side a terminal -----------------------------------------------------------------
 
