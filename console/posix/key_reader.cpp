@@ -65,8 +65,10 @@ bool KeyReader::readOnce(Clock::time_point deadline) {
     return false;
   }
   if (ready[0].revents == 0) return false;
+  // A script's bytes are taken one at a time, so that none beyond the key being decided is read:
+  // what follows is left for a child that the program starts (F10's shell, the spell checker).
   char buffer[4096];
-  ssize_t count = ::read(fd_, buffer, sizeof buffer);
+  ssize_t count = ::read(fd_, buffer, fromTerminal_ ? sizeof buffer : 1);
   if (count > 0) {
     lastByte_ = Clock::now();
     queue(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count))));

@@ -127,3 +127,34 @@ TEST_F(ScriptedPennet, ExampleSetUpFinishesTheSampleReply) {
 
 }  // namespace
 }  // namespace pennet_e2e
+
+namespace pennet_e2e {
+namespace {
+
+// With keys from a pipe, pennet reads no byte beyond the key it is deciding: what follows is read
+// by the child it starts, F10's shell or the spell checker.
+TEST(ScriptedChildren, ReadTheKeysThatFollowTheirOwnKey) {
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"F10's shell", "\x1b[21~typed for the child\n0n"},
+      {"the spell checker", "0ytyped for the child\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    writeScript(dir, "child.sh", "read line; printf '%s\\n' \"$line\" > \"$(dirname \"$0\")/got\"\n");
+    dir.write("PENNET.CFG", dir.file("child.sh").string() + "\n;\n;\n;\n;\n");
+    dir.write("reply.txt", "Hi\n");
+    const ScriptedRun run =
+        runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, c.keys, {{"SHELL", dir.file("child.sh").string()}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(dir.read("got"), "typed for the child\n");
+    EXPECT_EQ(dir.read("reply.txt"), "Hi\n");
+  }
+}
+
+}  // namespace
+}  // namespace pennet_e2e
