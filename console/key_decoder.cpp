@@ -194,11 +194,52 @@ Meaning meaningOf(const KeyToken& token, bool expectingReport) {
   }
 }
 
+// A VT220 in 8-bit mode sends the one-byte C1 controls CSI (0x9B) and SS3 (0x8F) where others send
+// ESC [ and ESC O: at the start of a token (never inside a UTF-8 character) they are taken as those.
+void expandC1Control(Text& bytes, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(bytes[at]);
+  if (byte == 0x9b) bytes.replace(at, 1, "\x1b[");
+  if (byte == 0x8f) bytes.replace(at, 1, "\x1bO");
+}
+
 }  // namespace
 
 std::vector<Text> KeyDecoder::feed(std::string_view bytes) {
+  std::vector<Text> keys = takeLateRest(bytes);
   pending_.append(bytes);
-  return decode(false);
+  for (Text& key : decode(false)) keys.push_back(std::move(key));
+  return keys;
+}
+
+std::vector<Text> KeyDecoder::timeOut() {
+  const bool sequenceStart = !pasting_ && pending_.starts_with(escKey) &&
+                             (pending_.size() == 1 || pending_[1] == '[' || pending_[1] == 'O');
+  const Text start = pending_;
+  auto keys = flushPending();
+  if (sequenceStart) lateStart_ = start;
+  return keys;
+}
+
+// Bytes that come while a timed-out sequence start is remembered. When they continue it into a
+// key's whole sequence they are that key (the start already gave its own keys); while they may
+// still continue it they belong to it; anything else is read as it is.
+std::vector<Text> KeyDecoder::takeLateRest(std::string_view& bytes) {
+  std::vector<Text> keys;
+  const Text start = std::exchange(lateStart_, Text());
+  if (start.empty() || bytes.empty() || bytes[0] == escKey || !pending_.empty()) return keys;
+  const Text joined = start + Text(bytes);
+  const auto token = nextToken(joined, {.escapeJoins = escapeAsAlt_});
+  if (!token) {
+    lateStart_ = joined;
+    bytes = {};
+    return keys;
+  }
+  const bool keySequence = token->kind == KeyToken::Kind::csi || token->kind == KeyToken::Kind::ss3 ||
+                           token->kind == KeyToken::Kind::linuxFunction;
+  if (!keySequence || token->length <= start.size()) return keys;
+  take(*token, keys);
+  bytes.remove_prefix(token->length - start.size());
+  return keys;
 }
 
 bool KeyDecoder::pending() const { return !pending_.empty() || overlong_.active(); }
@@ -249,11 +290,16 @@ void KeyDecoder::take(const KeyToken& token, std::vector<Text>& keys) {
 
 std::vector<Text> KeyDecoder::decode(bool flushing) {
   std::vector<Text> keys;
-  std::string_view rest = pending_;
-  while (!rest.empty()) {
+  std::size_t at = 0;
+  while (at < pending_.size()) {
+    std::string_view rest = std::string_view(pending_).substr(at);
     if (overlong_.active()) {
-      rest.remove_prefix(overlong_.skip(rest));
+      at += overlong_.skip(rest);
       continue;
+    }
+    if (!pasting_) {
+      expandC1Control(pending_, at);
+      rest = std::string_view(pending_).substr(at);
     }
     const auto token = nextToken(rest, {.flushing = flushing, .pasting = pasting_, .escapeJoins = escapeAsAlt_});
     if (!token) break;
@@ -264,9 +310,9 @@ std::vector<Text> KeyDecoder::decode(bool flushing) {
     } else {
       take(*token, keys);
     }
-    rest.remove_prefix(token->length);
+    at += token->length;
   }
-  pending_ = Text(rest);
+  pending_.erase(0, at);
   return keys;
 }
 

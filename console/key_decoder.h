@@ -23,6 +23,13 @@ class KeyDecoder {
   bool pending() const;
   // No byte followed in time: what is pending becomes keys (a lone ESC is Esc).
   std::vector<Text> flushPending();
+  // No byte followed in time on a terminal: as flushPending, but an unfinished key sequence among
+  // what was pending (ESC, ESC [, ESC O and what followed) is remembered, so that its rest, when it
+  // comes late over a slow link, completes that key instead of being read as the characters it is
+  // made of. Bytes that begin with ESC start afresh.
+  std::vector<Text> timeOut();
+  // The time for a late rest is over: what came of it is dropped.
+  void forgetLateStart() { lateStart_.clear(); }
   // While a cursor position report is expected, "ESC [ row ; column R" is taken as one and not as
   // a key (it is also Ctrl+F3 in some terminals).
   void expectCursorReport();
@@ -36,8 +43,10 @@ class KeyDecoder {
   std::vector<Text> decode(bool flushing);
   void take(const KeyToken& token, std::vector<Text>& keys);
   void takeEscaped(const KeyToken& token, std::vector<Text>& keys);
+  std::vector<Text> takeLateRest(std::string_view& bytes);
 
   Text pending_;
+  Text lateStart_;  // a timed-out sequence start, and what came of its rest so far
   bool expectingReport_ = false;
   bool escapeAsAlt_ = true;
   std::optional<std::pair<int, int>> report_;

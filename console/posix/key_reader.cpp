@@ -31,7 +31,8 @@ KeyInput KeyReader::read(std::chrono::milliseconds wait) {
   for (bool looked = false; queued_.empty() && !ended_; looked = true) {
     const auto now = Clock::now();
     if (escapeTimedOut(now)) {
-      queue(decoder_.flushPending());
+      queue(decoder_.timeOut());
+      lateRestUntil_ = now + lateRestWait;
       break;
     }
     if (looked && now >= deadline) break;
@@ -71,6 +72,7 @@ bool KeyReader::readOnce(Clock::time_point deadline) {
   ssize_t count = ::read(fd_, buffer, fromTerminal_ ? sizeof buffer : 1);
   if (count > 0) {
     lastByte_ = Clock::now();
+    if (lastByte_ >= lateRestUntil_) decoder_.forgetLateStart();
     queue(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count))));
     return true;
   }

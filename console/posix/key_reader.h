@@ -15,8 +15,10 @@ class KeyReader {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // From a terminal a lone ESC becomes Esc once no byte follows within escapeWait; from a script
-  // the end of the input ends the keys (a line feed is Enter either way, as the decoder reads it).
+  // From a terminal a lone ESC becomes Esc once no byte follows within escapeWait, and the rest of
+  // a key's sequence that comes later, within lateRestWait, still completes that key instead of
+  // being read as letters and digits; from a script the end of the input ends the keys (a line
+  // feed is Enter either way, as the decoder reads it).
   KeyReader(int fd, bool fromTerminal);
 
   bool fromTerminal() const { return fromTerminal_; }
@@ -30,6 +32,7 @@ class KeyReader {
   std::optional<std::pair<int, int>> awaitCursorReport(std::chrono::milliseconds limit);
 
   static constexpr std::chrono::milliseconds escapeWait{30};
+  static constexpr std::chrono::milliseconds lateRestWait{1000};
 
  private:
   // Waits until the deadline for input and decodes what one read brings; false when the wait
@@ -44,6 +47,7 @@ class KeyReader {
   std::vector<Text> queued_;
   bool ended_ = false;
   Clock::time_point lastByte_{};
+  Clock::time_point lateRestUntil_{};
 };
 
 }  // namespace console::host

@@ -125,6 +125,16 @@ TEST(KeyDecoderTest, Vt220AndRxvt) {
   });
 }
 
+// A VT220 in 8-bit mode: the C1 controls CSI and SS3 in one byte; inside a UTF-8 character the
+// same bytes are part of the character.
+TEST(KeyDecoderTest, EightBitControlsOfAVt220) {
+  expectDecodes({
+      {"\x9b" "A", {ext(72)}}, {"\x9b" "B", {ext(80)}}, {"\x9b" "6~", {ext(81)}}, {"\x9b" "21~", {ext(68)}},
+      {"\x8fP", {ext(59)}}, {"x\x9b" "Dy", {ch('x'), ext(75), ch('y')}},
+      {"\xe2\x95\x9b", {ch(190)}},  // U+255B, whose code page 437 code is 190
+  });
+}
+
 TEST(KeyDecoderTest, LinuxConsoleAndTmux) {
   expectDecodes({
       {"\x1b[[A", {ext(59)}}, {"\x1b[[B", {ext(60)}}, {"\x1b[[C", {ext(61)}}, {"\x1b[[D", {ext(62)}},
@@ -183,6 +193,39 @@ TEST(KeyDecoderTest, LoneEscapeWaitsForTheFlush) {
   EXPECT_EQ(show(decoder.feed("x\x1b")), show({ch('x')}));
   EXPECT_EQ(show(decoder.feed("[A")), show({ext(72)})) << "the sequence completes in the later read";
   EXPECT_FALSE(decoder.pending());
+}
+
+// Over a slow link the rest of a key's sequence may come after ESC has already been given as Esc:
+// within the late window it is still that key, never the letters and digits it is made of.
+TEST(KeyDecoderTest, LateRestOfASequenceIsStillItsKey) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lateReads;  // each after the one before has timed out
+    Keys keys;                           // after the Esc (and whatever else) the time-outs gave
+  } cases[] = {
+      {"F1", {"\x1b", "OP"}, {ch(27), ext(59)}},
+      {"F10", {"\x1b", "[21~"}, {ch(27), ext(68)}},
+      {"Down in two late pieces", {"\x1b", "[", "B"}, {ch(27), ext(80)}},
+      {"PgDn after its start", {"\x1b[6", "~"}, {ext(81)}},
+      {"then typing goes on", {"\x1b", "[Bx"}, {ch(27), ext(80), ch('x')}},
+      {"a letter is no rest", {"\x1b", "x"}, {ch(27), ch('x')}},
+      {"a new key starts afresh", {"\x1b", "\x1b[A"}, {ch(27), ext(72)}},
+      {"a rest that never ends is dropped", {"\x1b", "[2"}, {ch(27)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    Keys keys;
+    for (const std::string& bytes : c.lateReads) {
+      for (Text& key : decoder.feed(bytes)) keys.push_back(std::move(key));
+      for (Text& key : decoder.timeOut()) keys.push_back(std::move(key));
+    }
+    decoder.forgetLateStart();
+    for (Text& key : decoder.feed("z")) keys.push_back(std::move(key));
+    Keys expected = c.keys;
+    expected.push_back(ch('z'));
+    EXPECT_EQ(show(keys), show(expected));
+  }
 }
 
 // A key's bytes may arrive in any pieces: every split gives the same keys.

@@ -3,6 +3,8 @@
 // shows the time of day in the colours of configuration line 5.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 namespace keys = testing_support::keys;
@@ -110,6 +113,50 @@ TEST_F(ViewerAndClockEndToEnd, PagingThroughALongList) {
   session.send(keys::escape);
   ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
   leaveWithoutSignature(session);
+}
+
+// Over a slow link a key's bytes arrive apart: ESC, and its rest up to a second later. The ESC
+// acts as Esc (the viewer is left), and the rest is never read as the letters and digits it is made
+// of, so no signature is appended. F1's list is missing and F10's shell ends at once: a late key
+// that gets through does nothing to the reply either.
+TEST_F(ViewerAndClockEndToEnd, LateRestOfAKeyNeverSignsTheReply) {
+  configure(";");
+  dir.write("PENNET.001", "-- \nsigned\n");
+  dir.write("pennet3.lst", "entry 1\r\nentry 2\r\n");
+  pennet_e2e::writeScript(dir, "shell.sh", "touch shell-trip\n");
+  const struct {
+    const char* name;
+    std::string_view rest;  // what follows ESC
+  } lateKeys[] = {{"F1", "OP"}, {"F10", "[21~"}, {"Down", "[B"}, {"PgDn", "[6~"}};
+  const std::chrono::milliseconds gaps[] = {35ms, 50ms, 200ms, 900ms};
+  for (bool inViewer : {false, true}) {
+    for (const auto& key : lateKeys) {
+      for (const auto gap : gaps) {
+        SCOPED_TRACE(testing::Message() << key.name << " after " << gap.count() << " ms in the "
+                                        << (inViewer ? "viewer" : "menu"));
+        std::filesystem::remove(dir.file("shell-trip"));
+        PtyOptions options = pennet();
+        options.environment = {{"SHELL", dir.file("shell.sh").string()}};
+        PtySession session(options);
+        ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+        if (inViewer) {
+          session.send(keys::f3);
+          ASSERT_TRUE(session.waitForText(2, "entry 1")) << session.screenText();
+        }
+        session.send(keys::escape);
+        session.waitFor([](const PtySession&) { return false; }, gap);  // the link holds the rest back
+        session.send(key.rest);
+        if (key.rest == "[21~") {  // F10 got through: its shell trip ends back at the menu
+          ASSERT_TRUE(session.waitFor([&](const PtySession& s) {
+            return dir.exists("shell-trip") && s.rowText(7).find("Select Signature") != std::string::npos &&
+                   s.rowText(1).find("Type EXIT") == std::string::npos;
+          })) << session.screenText();
+        }
+        ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+        leaveWithoutSignature(session);
+      }
+    }
+  }
 }
 
 TEST_F(ViewerAndClockEndToEnd, Utf8ListFileAndDirectoryShowTheirCharactersBesideCodePage437Art) {
