@@ -23,7 +23,10 @@ share/pennet/examples/PENNET.CFG
 share/pennet/examples/PENNET.001
 share/pennet/examples/pennet.lst
 bin/pennet-editor
-share/doc/pennet/README.md"
+share/doc/pennet/README.md
+share/doc/pennet/LICENSE
+share/doc/pennet/copyright
+share/doc/pennet/changelog.gz"
 
 # Runs the installed pennet on a copy of the installed example set-up in scripted mode, choosing
 # signature 3 and declining the spell checker, and checks the reply byte for byte: its own bytes

@@ -26,6 +26,13 @@ for library in libc6 libstdc++6 libgcc-s1; do
 done
 dpkg-deb -f "$deb" Description | grep -q 'signature' || fail "no description"
 
+# Debian's package checker finds no error (copyright file, changelog, maintainer address).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found errors"; }
+else
+  echo "lintian is not installed: the package's policy check is skipped"
+fi
+
 # A private root with an empty package database: the system's own is never touched.
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
