@@ -59,6 +59,12 @@ struct RoadCase {
 
 void PrintTo(const RoadCase& c, std::ostream* out) { *out << c.name; }
 
+int stamps(const std::optional<std::string>& reply) {
+  int count = 0;
+  for (std::size_t at = 0; reply && (at = reply->find(bareStamp, at)) != std::string::npos; at += bareStamp.size()) ++count;
+  return count;
+}
+
 class EditorWrapperRoadTest : public EditorWrapperTest, public ::testing::WithParamInterface<RoadCase> {};
 
 TEST_P(EditorWrapperRoadTest, SignsOnlyWhatTheUserChanged) {
@@ -71,8 +77,7 @@ TEST_P(EditorWrapperRoadTest, SignsOnlyWhatTheUserChanged) {
   } else {
     EXPECT_FALSE(mail.exists("reply.txt"));
   }
-  const bool signedNow = c.replyAfter && c.replyAfter->ends_with(stamp) && !(c.replyBefore && c.replyBefore->ends_with(stamp));
-  EXPECT_EQ(pennetStarted(), signedNow);
+  EXPECT_EQ(pennetStarted(), stamps(c.replyAfter) > stamps(c.replyBefore));
 }
 
 const std::string appendWords = "printf 'my words\\n' >>\"$1\"\n";
@@ -92,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "> quoted\n" + signature + stamp, 0},
         RoadCase{"SignedReplyIsNotSignedAgainWithoutAYes", "> quoted\n" + signature + stamp,
                  "sed 's/quoted/quoted!/' \"$1\" >\"$1.new\" && mv \"$1.new\" \"$1\"\n", {},
-                 "> quoted!\n" + signature + stamp, 0}),
+                 "> quoted!\n" + signature + stamp, 0},
+        RoadCase{"TearLineBelowTheStampStillMeansSigned",
+                 "> quoted\n" + signature + stamp + " \n--- Reader 1.0",
+                 "sed 's/quoted/quoted!/' \"$1\" >\"$1.new\" && mv \"$1.new\" \"$1\"\n", {},
+                 "> quoted!\n" + signature + stamp + " \n--- Reader 1.0", 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The editor runs on the reply first, then pennet from its own directory gets the reply's
