@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,13 +50,14 @@ class MailReaderTest : public ::testing::Test {
   }
 
   // The environment of the mail reader: the installed programs on the PATH and the scripted
-  // editor as the user's own. The editor appends the user's words (from its own
-  // directory, "words") and keeps a copy of the reply as it left it ("edited").
+  // editor as the user's own. The editor runs its action (a shell text in which $reply is the
+  // reply; at first: append the user's words) and keeps a copy of the reply as it left it.
   testing_support::Environment environment(const testing_support::TempDir& home) {
     if (!tools.exists("editor")) {
       tools.write("words", userWords);
-      tools.write("editor", "#!/bin/sh\neval \"reply=\\${$#}\"\ncat \"" + tools.file("words").string() +
-                                "\" >>\"$reply\" && cp \"$reply\" \"" + tools.file("edited").string() + "\"\n");
+      if (!tools.exists("action")) setEditorAction("cat \"" + tools.file("words").string() + "\" >>\"$reply\"");
+      tools.write("editor", "#!/bin/sh\neval \"reply=\\${$#}\"\n. \"" + tools.file("action").string() +
+                                "\"\ncp \"$reply\" \"" + tools.file("edited").string() + "\"\n");
       std::filesystem::permissions(tools.file("editor"), std::filesystem::perms::owner_all);
     }
     return {{"HOME", home.path().string()},
@@ -63,6 +65,8 @@ class MailReaderTest : public ::testing::Test {
             {"EDITOR", tools.file("editor").string()},
             {"VISUAL", ""}};
   }
+  // What the scripted editor does from its next run on.
+  void setEditorAction(const std::string& action) { tools.write("action", action + "\n"); }
 
   // The sent lines hold the reply as the editor left it, then the signature's lines (as the
   // signature file has them, unless given) and one stamp line, each whole and once, then nothing
@@ -81,6 +85,9 @@ class MailReaderTest : public ::testing::Test {
     EXPECT_TRUE(isStampLine(sent[expected.size()])) << sent[expected.size()];
     EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(expected.size()) + 1, sent.end()), trailer);
   }
+
+  // The lines that are stamp lines.
+  static long stampLines(const std::vector<std::string>& sent) { return std::count_if(sent.begin(), sent.end(), isStampLine); }
 
   testing_support::TempDir tools;
   std::string pennetHome;

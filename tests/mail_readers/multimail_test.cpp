@@ -44,10 +44,11 @@ class MultiMailTest : public MailReaderTest {
   }
 
   // Leaves the letter; a "cancel" question in the way would take the key instead.
-  static void quitWithoutCancelQuestion(testing_support::TmuxSession& session) {
+  static void quitWithoutCancelQuestion(testing_support::TmuxSession& session,
+                                        const char* letterList = "Unread in Main") {
     ASSERT_TRUE(session.waitForText("Stat:")) << session.capture();
     EXPECT_EQ(session.capture().find("Cancel this letter?"), std::string::npos) << session.capture();
-    ASSERT_TRUE(MultiMail::quit(session)) << session.capture();
+    ASSERT_TRUE(MultiMail::quit(session, letterList)) << session.capture();
   }
 };
 
@@ -75,6 +76,44 @@ TEST_F(MultiMailTest, PenrunInAWorkDirectoryFindsTheUsersBatLoc) {
   const auto replies = reader->replies();
   ASSERT_EQ(replies.size(), 1u);
   expectSignedOnce(qwkLines(replies[0]), multiMailTrailer);
+}
+
+// A reply the user abandons (the editor changes nothing) is not signed: MultiMail sees it
+// unchanged and offers to cancel it, and with the offer taken no reply is packed.
+TEST_F(MultiMailTest, AbandonedReplyIsNotSignedAndMultiMailOffersToCancelIt) {
+  auto reader = mailReader("pennet-editor");
+  auto environment = this->environment(reader->home());
+  setEditorAction("true");
+  auto session = reader->start(environment);
+  ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
+  ASSERT_TRUE(session->waitForText("Cancel this letter?")) << session->capture();
+  EXPECT_EQ(session->capture().find("Select Signature"), std::string::npos);
+  session->sendKeys({"Enter"});  // Yes
+  ASSERT_TRUE(MultiMail::quit(*session)) << session->capture();
+  for (const std::string& reply : reader->replies()) EXPECT_EQ(stampLines(qwkLines(reply)), 0) << reply;
+}
+
+// Editing a signed reply again (MultiMail hands it over with its tear line below the stamp):
+// the wrapper asks before signing once more, and the default answer keeps one stamp line.
+TEST_F(MultiMailTest, ReeditedSignedReplyIsSignedOnceWhenTheQuestionGetsItsDefault) {
+  auto reader = mailReader("pennet-editor");
+  auto session = reader->start(environment(reader->home()));
+  ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
+  signAndReturn(*session);
+  ASSERT_TRUE(session->waitForText("Stat:")) << session->capture();
+
+  setEditorAction("sed 's/the meeting/the meeting on Thursday/' \"$reply\" >\"$reply.new\" && mv \"$reply.new\" \"$reply\"");
+  ASSERT_TRUE(MultiMail::reeditFirstReply(*session)) << session->capture();
+  ASSERT_TRUE(session->waitForText("Sign it again? [y/N]")) << session->capture();
+  session->sendKeys({"Enter"});
+  quitWithoutCancelQuestion(*session, "Letters written by you,");
+
+  const auto replies = reader->replies();
+  ASSERT_EQ(replies.size(), 1u);
+  const auto sent = qwkLines(replies[0]);
+  EXPECT_EQ(stampLines(sent), 1) << replies[0];
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "Thanks, Bob - see you at the meeting on Thursday."), sent.end())
+      << replies[0];
 }
 
 struct CharsetMode {

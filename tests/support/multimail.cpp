@@ -132,13 +132,10 @@ std::vector<std::string> MultiMail::replies() const {
   return readQwkReplies(packet, boardId);
 }
 
-bool MultiMail::startReplyToFirstMessage(TmuxSession& session) {
-  if (!session.waitForText("Active Areas")) return false;
-  session.sendKeys({"Down", "Down", "Enter"});  // past REPLY and PERS to conference 1
-  if (!session.waitForText("Msg#")) return false;
-  session.sendKeys({"Enter"});
-  if (!session.waitForText("Subj:")) return false;
-  session.sendKeys({"r"});
+namespace {
+
+// The questions MultiMail asks before it starts the editor on a reply.
+bool answerReplyQuestions(TmuxSession& session) {
   if (!session.waitForText("Reply goes to area")) return false;
   session.sendKeys({"Enter"});  // the area
   if (!session.waitForText("Subj: Re:")) return false;
@@ -148,8 +145,33 @@ bool MultiMail::startReplyToFirstMessage(TmuxSession& session) {
   return true;
 }
 
-bool MultiMail::quit(TmuxSession& session) {
+}  // namespace
+
+bool MultiMail::startReplyToFirstMessage(TmuxSession& session) {
+  if (!session.waitForText("Active Areas")) return false;
+  session.sendKeys({"Down", "Down", "Enter"});  // past REPLY and PERS to conference 1
+  if (!session.waitForText("Msg#")) return false;
+  session.sendKeys({"Enter"});
+  if (!session.waitForText("Subj:")) return false;
+  session.sendKeys({"r"});
+  return answerReplyQuestions(session);
+}
+
+bool MultiMail::reeditFirstReply(TmuxSession& session) {
   for (const char* screen : {"Unread in Main", "Active Areas"}) {
+    session.sendKeys({"q"});
+    if (!session.waitForText(screen)) return false;
+  }
+  session.sendKeys({"Home", "Enter"});  // the replies' area comes first
+  if (!session.waitForText("Letters written by you,")) return false;
+  session.sendKeys({"Enter"});
+  if (!session.waitForText("REPLY in: Main")) return false;
+  session.sendKeys({"e"});
+  return answerReplyQuestions(session);
+}
+
+bool MultiMail::quit(TmuxSession& session, const char* letterList) {
+  for (const char* screen : {letterList, "Active Areas"}) {
     session.sendKeys({"q"});
     if (!session.waitForText(screen)) return false;
   }

@@ -56,8 +56,12 @@ class MultiMail {
   // From the packet's area list: opens the first message of conference 1 and starts a reply to
   // it, answering MultiMail's questions up to the point where it starts the editor.
   static bool startReplyToFirstMessage(TmuxSession& session);
-  // Back out of the letter to the area list and quit, which saves the reply packet.
-  static bool quit(TmuxSession& session);
+  // From a letter: back to the area list, into the replies' area and its first reply, and edit
+  // it again, answering MultiMail's questions up to the point where it starts the editor.
+  static bool reeditFirstReply(TmuxSession& session);
+  // Back out of the letter to its letter list (whose title holds `letterList`), the area list,
+  // and quit, which saves the reply packet.
+  static bool quit(TmuxSession& session, const char* letterList = "Unread in Main");
 
  private:
   TempDir home_;
