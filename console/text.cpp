@@ -118,6 +118,27 @@ std::string decimalCharacters(std::string_view text) {
   return plain;
 }
 
+// For a number out of range (as decimalCharacters writes it): true when it is too small to hold,
+// that is when the power of ten of its first digit other than 0 is negative.
+bool tooSmallToHold(std::string_view plain) {
+  const std::size_t exponentAt = plain.find('E');
+  const std::string_view digits = plain.substr(0, exponentAt);
+  long long exponent = 0;
+  if (exponentAt != std::string_view::npos) {
+    std::string_view power = plain.substr(exponentAt + 1);
+    const bool negative = !power.empty() && power[0] == '-';
+    if (!power.empty() && (power[0] == '-' || power[0] == '+')) power.remove_prefix(1);
+    constexpr long long beyondAnyDigits = 1'000'000'000;
+    for (char digit : power) exponent = std::min(exponent * 10 + (digit - '0'), beyondAnyDigits);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  const std::size_t first = digits.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const long long place = first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+  return place + exponent < 0;
+}
+
 }  // namespace
 
 double textToNumber(std::string_view text) {
@@ -134,8 +155,7 @@ double textToNumber(std::string_view text) {
   double value = 0;
   if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec == std::errc::result_out_of_range) {
     // Too large to hold reads as an infinity of its sign, too small as 0.
-    const bool tooSmall = plain.find("E-") != std::string::npos;
-    value = tooSmall ? 0.0 : plain[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    value = tooSmallToHold(plain) ? 0.0 : plain[0] == '-' ? -HUGE_VAL : HUGE_VAL;
   }
   return value;
 }

@@ -69,7 +69,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextToNumber,
                                          NumberCase{"1.2.3", 1.2}, NumberCase{".", 0}, NumberCase{"-", 0},
                                          NumberCase{"E5", 0}, NumberCase{"12abc", 12},
                                          NumberCase{"1E999", HUGE_VAL}, NumberCase{"-1E999", -HUGE_VAL},
-                                         NumberCase{"1E-999", 0}));
+                                         NumberCase{"1E-999", 0}, NumberCase{"1000E306", HUGE_VAL},
+                                         NumberCase{"0.0001E-322", 0}, NumberCase{"-0.001E310", -1E307}));
+
+// Digits beyond any range on either side of the point read as the nearest value a number holds.
+TEST(TextToNumberOutOfRange, ManyDigitsReadAsTheNearestValue) {
+  const std::string zeros(325, '0');
+  EXPECT_EQ(textToNumber("0." + zeros + "1"), 0.0);
+  EXPECT_EQ(textToNumber("-0." + zeros + "7"), 0.0);
+  EXPECT_EQ(textToNumber("1" + zeros), HUGE_VAL);
+  EXPECT_DOUBLE_EQ(textToNumber("0." + zeros + "1E330"), 1E4);
+}
 
 TEST(RoundHalfEven, HalfwayGoesToTheEvenNeighbour) {
   struct Case {
