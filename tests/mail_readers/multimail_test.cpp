@@ -119,7 +119,8 @@ TEST_F(MultiMailTest, ReeditedSignedReplyIsSignedOnceWhenTheQuestionGetsItsDefau
 struct CharsetMode {
   const char* name;
   const char* multiMailCharset;  // the .mmailrc Charset: what MultiMail takes the reply's bytes for
-  const char* replyCharset;      // PENNET_REPLY_CHARSET, as the wrapper sets it for this reader
+  const char* editor;            // the .mmailrc editor, which may set PENNET_REPLY_CHARSET itself
+  const char* replyCharset;      // else PENNET_REPLY_CHARSET in MultiMail's environment
 };
 
 class MultiMailCharsets : public MultiMailTest, public ::testing::WithParamInterface<CharsetMode> {};
@@ -127,11 +128,11 @@ class MultiMailCharsets : public MultiMailTest, public ::testing::WithParamInter
 // A UTF-8 signature reaches the board's packet (code page 437) as its characters in either of
 // MultiMail's charset modes, once PENNET writes the reply in the charset MultiMail reads it in.
 TEST_P(MultiMailCharsets, Utf8SignatureReachesThePacketAsItsCharacters) {
-  auto reader = mailReader("pennet-editor", {{"Charset", GetParam().multiMailCharset}});
+  auto reader = mailReader(GetParam().editor, {{"Charset", GetParam().multiMailCharset}});
   testing_support::writeFileBytes(pennetHome + "/PENNET.00" + signatureKey,
                                   "-- \nCaf\xc3\xa9 na\xc3\xafve \xe2\x80\x94 Alice\n");
   auto environment = this->environment(reader->home());
-  environment["PENNET_REPLY_CHARSET"] = GetParam().replyCharset;
+  if (GetParam().replyCharset) environment["PENNET_REPLY_CHARSET"] = GetParam().replyCharset;
   auto session = reader->start(environment);
   ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
   signAndReturn(*session);
@@ -144,8 +145,8 @@ TEST_P(MultiMailCharsets, Utf8SignatureReachesThePacketAsItsCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MultiMailCharsets,
-                         ::testing::Values(CharsetMode{"Latin1", "Latin-1", "latin1"},
-                                           CharsetMode{"Cp437", "CP437", "cp437"}),
+                         ::testing::Values(CharsetMode{"Latin1", "Latin-1", "env PENNET_REPLY_CHARSET=latin1 pennet-editor", nullptr},
+                                           CharsetMode{"Cp437", "CP437", "pennet-editor", "cp437"}),
                          [](const auto& mode) { return std::string(mode.param.name); });
 
 }  // namespace
