@@ -112,6 +112,7 @@ class PtySession {
   int bells() const;
 
   const std::string& output() const;  // every byte the program wrote
+  bool outputEnded() const { return outputClosed_; }  // the program has let go of the terminal
   pid_t pid() const;
   std::optional<int> exitStatus() const;  // once seen ended by a wait
   termios terminalModes() const;          // the pseudo-terminal's current modes
