@@ -1,9 +1,12 @@
 #include "checker/checker.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -240,16 +243,47 @@ void checkSignatures(Report& report, const fs::path& directory, const std::vecto
   }
 }
 
-bool isExecutableFile(const fs::path& file) {
+#ifdef _WIN32
+// cmd.exe finds a program in the current directory, then in each directory of PATH (separated by
+// ";"); a name without an extension is tried with each extension of PATHEXT.
+constexpr char pathSeparator = ';';
+
+bool isProgramFile(const fs::path& file) {
+  std::error_code ignored;
+  return fs::is_regular_file(file, ignored);
+}
+
+bool foundAs(const fs::path& candidate) {
+  if (candidate.has_extension() && isProgramFile(candidate)) return true;
+  const char* named = std::getenv("PATHEXT");
+  std::istringstream extensions(named != nullptr && *named != '\0' ? named : ".COM;.EXE;.BAT;.CMD");
+  for (std::string extension; std::getline(extensions, extension, ';');) {
+    if (!extension.empty() && isProgramFile(fs::path(candidate) += extension)) return true;
+  }
+  return false;
+}
+
+bool namesADirectory(const std::string& program) { return program.find_first_of("/\\:") != std::string::npos; }
+
+std::string searchedPath(const std::string& path) { return ".;" + path; }
+#else
+constexpr char pathSeparator = ':';
+
+bool foundAs(const fs::path& file) {
   std::error_code ignored;
   return fs::is_regular_file(file, ignored) && access(file.c_str(), X_OK) == 0;
 }
 
+bool namesADirectory(const std::string& program) { return program.find('/') != std::string::npos; }
+
+std::string searchedPath(const std::string& path) { return path; }
+#endif
+
 bool foundOnPath(const std::string& program, const std::string& path) {
-  if (program.find('/') != std::string::npos) return isExecutableFile(program);
-  std::istringstream directories(path);
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    if (isExecutableFile(fs::path(directory.empty() ? "." : directory) / program)) return true;
+  if (namesADirectory(program)) return foundAs(program);
+  std::istringstream directories(searchedPath(path));
+  for (std::string directory; std::getline(directories, directory, pathSeparator);) {
+    if (foundAs(fs::path(directory.empty() ? "." : directory) / program)) return true;
   }
   return false;
 }
@@ -260,7 +294,10 @@ void checkSpellChecker(Report& report, const std::string& where, const std::stri
     report.fault(where, "the spell checker is on but has no command: start the line with \";\" to switch it off");
     return;
   }
-  const std::string program = line1.substr(start, line1.find_first_of(" \t", start) - start);
+  // A program name in double quotes may hold blanks ("C:\Program Files\...").
+  const bool quoted = line1[start] == '"';
+  const std::size_t nameStart = quoted ? start + 1 : start;
+  const std::string program = line1.substr(nameStart, line1.find_first_of(quoted ? "\"" : " \t", nameStart) - nameStart);
   if (!foundOnPath(program, path)) report.fault(where, "the spell checker \"" + program + "\" is not found on PATH");
 }
 

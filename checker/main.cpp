@@ -8,7 +8,11 @@
 #include "console/host.h"
 #include "console/program.h"
 #include "console/text.h"
+#ifdef _WIN32
+#include "console/windows/platform.h"
+#else
 #include "console/posix/platform.h"
+#endif
 
 namespace {
 
@@ -16,7 +20,11 @@ constexpr std::string_view usage =
     "Usage: pennet-check [--help | --version]\n"
     "Checks the PENNET set-up (PENNET.CFG and the signature files PENNET.001 to PENNET.00Z) in\n"
     "PENNET_HOME; without it, in the current directory when that holds PENNET.CFG, else in\n"
+#ifdef _WIN32
+    "%APPDATA%\\pennet. It reports file by file and line by line what will bite in\n"
+#else
     "~/.config/pennet (or ~/.pennet). It reports file by file and line by line what will bite in\n"
+#endif
     "a mail reader, and changes nothing.\n"
     "Exit status: 0 nothing wrong (notes may be shown), 1 something wrong, 2 the set-up cannot be read.\n"
     "See pennet-check(1).";
@@ -44,7 +52,11 @@ int main(int argc, char** argv) {
     return checker::cannotRead;
   }
 
+#ifdef _WIN32
+  console::windows::WindowsPlatform platform;
+#else
   console::PosixPlatform platform(argc, argv);
+#endif
   checker::SetUp setUp;
   setUp.directory = setUpDirectory(platform);
   if (const char* charset = std::getenv("PENNET_REPLY_CHARSET")) setUp.replyCharset = charset;

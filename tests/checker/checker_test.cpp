@@ -86,6 +86,33 @@ TEST(PennetCheck, MissingFallbackSignatureIsAFault) {
             "PENNET.001: missing: ENTER and the keys 1, 3 to Z show \"Where the heck is:\" and leave the reply unsigned\n");
 }
 
+// The spell checker's program as the shell finds it: on PATH, by its path, or in double quotes
+// with blanks in its path.
+TEST(PennetCheck, FindsTheSpellCheckerAsTheShellDoes) {
+  TempDir tools;
+  tools.write("my speller", "#!/bin/sh\n");
+  std::filesystem::permissions(tools.file("my speller"), std::filesystem::perms::owner_all);
+  tools.write("plain", "not executable\n");
+  const std::string dir = tools.path().string();
+  const struct {
+    std::string line1;
+    bool found;
+  } cases[] = {
+      {"\"" + dir + "/my speller\" -c", true},
+      {"  \"" + dir + "/my speller\"", true},
+      {dir + "/my speller -c", false},
+      {"\"" + dir + "/plain\"", false},
+      {"plain -c", false},
+  };
+  for (const auto& c : cases) {
+    TempDir home;
+    home.write("PENNET.CFG", c.line1 + "\n;\n;\n;\n;\n");
+    home.write("PENNET.001", "sig\n");
+    const ProgramResult result = runCheck(home.path().string(), {{"PATH", dir + ":/usr/bin:/bin"}});
+    EXPECT_EQ(result.output.find("is not found on PATH") == std::string::npos, c.found) << c.line1 << "\n" << result.output;
+  }
+}
+
 TEST(PennetCheck, SetUpThatCannotBeReadEndsWithStatusTwo) {
   TempDir empty;
   ProgramResult result = runCheck(empty.path().string());

@@ -5,6 +5,8 @@
 # Usage: tests/windows/e2e.sh <Windows build directory>; WINEPREFIX must name a ready prefix.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
+project_version=$(sed -n 's/^project(pennet VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
 work=$(mktemp -d)
 socket=""
 runs=0
@@ -149,6 +151,144 @@ code=0
 [ "$code" = 255 ] || fail "input that ends at the menu gave exit code $code, not 255"
 grep -qF "Input past end of file" "$dir/errors.txt" || fail "no report on standard error"
 expect_bytes "ended input leaves the reply" "$dir/reply.txt" 'Hello\nsig\n*Pennet 2.0 * \n'
+
+echo "-- pennet-check.exe: the fixture's findings, the same as on POSIX, also with a reply charset"
+fixture=$(winepath -w "$source/tests/checker/fixture")
+code=0
+PENNET_HOME="$fixture" wine "$build/pennet-check.exe" > "$work/check.txt" 2>&1 || code=$?
+[ "$code" = 1 ] || fail "pennet-check.exe on the fixture gave exit code $code, not 1"
+diff <(tr -d '\r' < "$work/check.txt") "$source/tests/checker/fixture.expected" >&2 || fail "pennet-check.exe reports otherwise"
+PENNET_HOME="$fixture" PENNET_REPLY_CHARSET=cp437 wine "$build/pennet-check.exe" > "$work/check.txt" 2>&1 || true
+grep -qF "PENNET.009:2: byte 0xE3" "$work/check.txt" || fail "pennet-check.exe does not write the signatures in the reply charset"
+
+echo "-- --help and --version of every program"
+for program in pennet-check pennet-editor; do
+  version=$(wine "$build/$program.exe" --version 2>&1 | tr -d '\r') || fail "$program.exe --version failed"
+  [ "$version" = "$program $project_version" ] || fail "$program.exe --version says '$version'"
+  wine "$build/$program.exe" --help 2>&1 | grep -qi "usage" || fail "$program.exe --help shows no usage"
+done
+
+# The editor wrapper's roads, through pipes: a scripted editor (a .cmd) appends the text of
+# %EDIT_TEXT% to the reply and ends with %EDIT_STATUS%; PENNET reads its key from standard input.
+tools="$work/tools" && mkdir "$tools"
+printf '@if "%%EDIT_TEXT%%"=="" exit /b %%EDIT_STATUS%%\r\n@type "%%EDIT_TEXT%%" >> %%1\r\n@exit /b %%EDIT_STATUS%%\r\n' > "$tools/edit.cmd"
+printf 'Edited line\r\n' > "$tools/edit.txt"
+printf '*Pennet 2.0 * 12-24-2026\r\n' > "$tools/stamp.txt"
+cp "$build/argv_dump.exe" "$tools/"
+home="$work/home" && mkdir "$home"
+printf "$all_off" > "$home/PENNET.CFG"
+printf 'sig two\r\n' > "$home/PENNET.002"
+# Folders whose names cmd.exe would act on, were they not quoted. wine's cmd.exe (unlike Windows')
+# takes a % in a batch file's argument for the start of a variable, so the scripted editor's
+# folder holds none; the reply's path with a % reaches an editor that is a program.
+mail="$work/mail b&md ran&c^d!f(g)" && mkdir "$mail"
+reply_in_mail=$(winepath -w "$mail/reply.txt")
+percent="$work/mail b&md ran&c^d%e!f(g)" && mkdir "$percent"
+reply_in_percent=$(winepath -w "$percent/reply.txt")
+
+wrapped() {  # text to append (or none), editor status, keys for PENNET; then the wrapper's arguments
+  local text=$1 status=$2 keys=$3
+  shift 3
+  code=0
+  (cd "$mail" && printf '%s' "$keys" | EDIT_TEXT="${text:+$(winepath -w "$tools/$text")}" EDIT_STATUS=$status \
+    VISUAL="${VISUAL:-$(winepath -w "$tools/edit.cmd")}" PENNET_HOME="$(winepath -w "$home")" \
+    wine "$@" > "$work/wrapper.out" 2> "$work/wrapper.err") || code=$?
+}
+
+echo "-- pennet-editor.cmd: an edited reply in a folder named with & ^ ! ( ) is signed"
+printf 'Hello\r\n' > "$mail/reply.txt"
+wrapped edit.txt 0 2 cmd /c "$(winepath -w "$build/pennet-editor.cmd")" "$reply_in_mail"
+[ "$code" = 0 ] || { fail "the wrapper ended with exit code $code"; cat "$work/wrapper.err" >&2; }
+expect_bytes "wrapped reply" "$mail/reply.txt" 'Hello\r\nEdited line\r\nsig two\r\n*Pennet 2.0 * \r\n'
+
+echo "-- pennet-editor: editor options go before the reply, whose path with & ^ % ! ( ) reaches the editor and PENNET as one word"
+printf 'Hello\r\n' > "$percent/reply.txt"
+(cd "$percent" && printf 2 | VISUAL="$(winepath -w "$tools/argv_dump.exe")" PENNET_SIGN_UNCHANGED=1 \
+  PENNET_HOME="$(winepath -w "$home")" wine "$build/pennet-editor.exe" -x "$reply_in_percent" > /dev/null 2>&1) ||
+  fail "the wrapper failed on a path with a %"
+[ "$(tr -d '\r' < "$percent/argv.txt")" = "$(printf -- '-x\n%s' "$reply_in_percent")" ] ||
+  { fail "the editor got other words"; cat "$percent/argv.txt" >&2; }
+expect_bytes "reply in a folder with a %" "$percent/reply.txt" 'Hello\r\nsig two\r\n*Pennet 2.0 * \r\n'
+[ -z "$(find "$work" -name ran)" ] || fail "a part of the reply's path ran as a command"
+
+echo "-- pennet-editor: a failing editor, an unchanged, an absent and an already signed reply are not signed"
+printf 'Hello\r\n' > "$mail/reply.txt"
+wrapped edit.txt 3 2 "$build/pennet-editor.exe" "$reply_in_mail"
+[ "$code" = 3 ] || fail "a failing editor's status 3 came back as $code"
+expect_bytes "failing editor" "$mail/reply.txt" 'Hello\r\nEdited line\r\n'
+wrapped "" 0 2 "$build/pennet-editor.exe" "$reply_in_mail"
+[ "$code" = 0 ] || fail "an unchanged reply gave exit code $code"
+expect_bytes "unchanged reply" "$mail/reply.txt" 'Hello\r\nEdited line\r\n'
+rm "$mail/reply.txt"
+wrapped "" 0 2 "$build/pennet-editor.exe" "$reply_in_mail"
+[ "$code" = 0 ] && [ ! -e "$mail/reply.txt" ] || fail "an absent reply gave exit code $code or was made"
+printf 'Hello\r\n' > "$mail/reply.txt"
+wrapped stamp.txt 0 2 "$build/pennet-editor.exe" "$reply_in_mail"
+[ "$code" = 0 ] || fail "an already signed reply gave exit code $code"
+expect_bytes "already signed reply" "$mail/reply.txt" 'Hello\r\n*Pennet 2.0 * 12-24-2026\r\n'
+
+echo "-- pennet-editor: PENNET_RANDOM fills its slot with an entry of the tagline file before PENNET signs"
+printf 'Hello\r\n' > "$mail/reply.txt"
+printf '%%\r\nOnly entry,\r\n\r\nof two lines\r\n%%\r\n' > "$tools/tags.txt"
+PENNET_RANDOM="t:$(winepath -w "$tools/tags.txt")" wrapped edit.txt 0 T "$build/pennet-editor.exe" "$reply_in_mail"
+[ "$code" = 0 ] || { fail "the random slot road gave exit code $code"; cat "$work/wrapper.err" >&2; }
+expect_bytes "random tagline" "$mail/reply.txt" 'Hello\r\nEdited line\r\nOnly entry,\r\n\r\nof two lines\r\n*Pennet 2.0 * \r\n'
+
+echo "-- pennet-editor: no PENNET folder, no PENNET or a wrong PENNET_RANDOM stops before the editor runs"
+printf 'Hello\r\n' > "$mail/reply.txt"
+for setting in "PENNET_HOME=$(winepath -w "$work/none")" "PENNET=no-such-pennet.exe" "PENNET_RANDOM=0:tags.txt" \
+  "PENNET_RANDOM=T:$(winepath -w "$work/none.txt")"; do
+  code=0
+  (cd "$mail" && env PENNET_HOME="$(winepath -w "$home")" "$setting" EDIT_TEXT="$(winepath -w "$tools/edit.txt")" \
+    EDIT_STATUS=0 VISUAL="$(winepath -w "$tools/edit.cmd")" wine "$build/pennet-editor.exe" "$reply_in_mail" > /dev/null 2>&1) || code=$?
+  [ "$code" = 1 ] || fail "$setting gave exit code $code, not 1"
+  expect_bytes "$setting" "$mail/reply.txt" 'Hello\r\n'
+done
+
+echo "-- pennet-editor --setup makes %APPDATA%\\pennet; penrun.exe finds bat.loc there and starts the wrapper"
+# wine sets APPDATA to a folder of the prefix, which this test's own prefix may give up.
+appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")
+case $appdata in "$WINEPREFIX"/*) rm -rf "$appdata/pennet" ;; *) fail "APPDATA lies outside the prefix: $appdata" ;; esac
+trap '[ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work" "$appdata/pennet"' EXIT
+code=0
+wine "$build/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || code=$?
+[ "$code" = 0 ] || { fail "the set-up ended with exit code $code"; cat "$work/setup.out" >&2; }
+for file in PENNET.CFG PENNET.001 pennet.lst bat.loc; do
+  [ -f "$appdata/pennet/$file" ] || fail "the set-up made no $file"
+done
+[ ! -e "$appdata/pennet/reply.txt" ] || fail "the set-up copied the example reply"
+cmp -s "$source/examples/PENNET.CFG" "$appdata/pennet/PENNET.CFG" || fail "the set-up changed PENNET.CFG"
+printf 'my own\r\n' > "$appdata/pennet/PENNET.001"
+wine "$build/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || fail "a second set-up failed"
+expect_bytes "a second set-up keeps the user's file" "$appdata/pennet/PENNET.001" 'my own\r\n'
+printf "$all_off" > "$appdata/pennet/PENNET.CFG"
+printf 'Hello\r\n' > "$mail/reply.txt"
+code=0
+(cd "$mail" && printf 1 | EDIT_TEXT="$(winepath -w "$tools/edit.txt")" EDIT_STATUS=0 VISUAL="$(winepath -w "$tools/edit.cmd")" \
+  wine "$build/penrun.exe" "$reply_in_mail" > "$work/penrun.out" 2>&1) || code=$?
+[ "$code" = 0 ] || { fail "penrun.exe with the set-up's bat.loc ended with exit code $code"; cat "$work/penrun.out" >&2; }
+expect_bytes "penrun, wrapper and PENNET" "$mail/reply.txt" 'Hello\r\nEdited line\r\nmy own\r\n*Pennet 2.0 * \r\n'
+rm -rf "$appdata/pennet"
+
+echo "-- pennet.exe: PENNET_REPLY_CHARSET writes a UTF-8 signature in the reply's charset"
+dir="$work/charset" && mkdir "$dir"
+printf "$all_off" > "$dir/PENNET.CFG"
+printf 'Gr\xc3\xbc\xc3\x9fe\r\n' > "$dir/PENNET.001"
+for charset in cp437:'Gr\x81\xe1e' latin1:'Gr\xfc\xdfe' utf-8:'Gr\xc3\xbc\xc3\x9fe'; do
+  printf 'Hi\r\n' > "$dir/reply.txt"
+  (cd "$dir" && printf 1 | PENNET_REPLY_CHARSET=${charset%%:*} wine "$build/pennet.exe" reply.txt > /dev/null 2>&1) ||
+    fail "signing in ${charset%%:*} failed"
+  expect_bytes "signature in ${charset%%:*}" "$dir/reply.txt" "Hi\\r\\n${charset#*:}\\r\\n*Pennet 2.0 * \\r\\n"
+done
+
+echo "-- the Windows zip: one folder with the programs, the wrapper, the examples and the README"
+(cd "$build" && cpack -G ZIP > /dev/null) || fail "cpack could not make the zip"
+folder="pennet-$project_version-windows-x64"
+expected=$( (printf '%s\n' "$folder/examples/" "$folder/README.md" "$folder/pennet-editor.cmd"
+  for program in pennet penrun pennet-check pennet-editor; do echo "$folder/$program.exe"; done
+  (cd "$source/examples" && ls) | sed "s|^|$folder/examples/|") | sort)
+actual=$(unzip -Z1 "$build/$folder.zip" | sort)
+[ "$actual" = "$expected" ] || { fail "the zip holds other files"; diff <(echo "$expected") <(echo "$actual") >&2; }
 
 [ "$failures" -eq 0 ] || { echo "$failures end-to-end checks failed under wine" >&2; exit 1; }
 echo "-- all end-to-end checks passed under wine"
