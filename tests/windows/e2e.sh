@@ -162,7 +162,7 @@ PENNET_HOME="$fixture" PENNET_REPLY_CHARSET=cp437 wine "$build/pennet-check.exe"
 grep -qF "PENNET.009:2: byte 0xE3" "$work/check.txt" || fail "pennet-check.exe does not write the signatures in the reply charset"
 
 echo "-- --help and --version of every program"
-for program in pennet-check pennet-editor; do
+for program in pennet penrun pennet-check pennet-editor; do
   version=$(wine "$build/$program.exe" --version 2>&1 | tr -d '\r') || fail "$program.exe --version failed"
   [ "$version" = "$program $project_version" ] || fail "$program.exe --version says '$version'"
   wine "$build/$program.exe" --help 2>&1 | grep -qi "usage" || fail "$program.exe --help shows no usage"
@@ -269,6 +269,13 @@ code=0
 [ "$code" = 0 ] || { fail "penrun.exe with the set-up's bat.loc ended with exit code $code"; cat "$work/penrun.out" >&2; }
 expect_bytes "penrun, wrapper and PENNET" "$mail/reply.txt" 'Hello\r\nEdited line\r\nmy own\r\n*Pennet 2.0 * \r\n'
 rm -rf "$appdata/pennet"
+
+echo "-- penrun.exe: bat.loc in %PENNET_HOME% when the current folder has none"
+printf '"%s"\r\n' "$(winepath -w "$tools/argv_dump.exe")" > "$home/bat.loc"
+(cd "$mail" && rm -f argv.txt && PENNET_HOME="$(winepath -w "$home")" wine "$build/penrun.exe" "a&b" > /dev/null 2>&1) ||
+  fail "penrun.exe with bat.loc in PENNET_HOME failed"
+[ "$(tr -d '\r' < "$mail/argv.txt" 2>/dev/null)" = "a&b" ] || fail "penrun.exe did not run the bat.loc of PENNET_HOME"
+rm -f "$home/bat.loc"
 
 echo "-- pennet.exe: PENNET_REPLY_CHARSET writes a UTF-8 signature in the reply's charset"
 dir="$work/charset" && mkdir "$dir"
