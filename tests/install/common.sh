@@ -19,6 +19,7 @@ bin/pennet-check
 share/man/man1/pennet.1.gz
 share/man/man1/penrun.1.gz
 share/man/man1/pennet-check.1.gz
+share/man/man1/pennet-editor.1.gz
 share/pennet/examples/PENNET.CFG
 share/pennet/examples/PENNET.001
 share/pennet/examples/pennet.lst
