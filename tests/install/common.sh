@@ -54,3 +54,18 @@ check_scripted_run() {
   esac
   [ "$(printf '%s\n' "$stamp" | wc -l)" -eq 1 ] || fail "more than one line after the signature"
 }
+
+# The installed wrapper's set-up fills a fresh user's PENNET directory from its own installation's
+# examples, names itself in bat.loc, and never replaces what the user has.
+check_setup() {
+  prefix=$1
+  user=$work/user
+  mkdir -p "$user/.config/pennet"
+  printf 'mine\n' >"$user/.config/pennet/PENNET.001"
+  HOME=$user XDG_CONFIG_HOME= PENNET_HOME= "$prefix/bin/pennet-editor" --setup >"$work/setup.txt" ||
+    fail "pennet-editor --setup ended with status $?"
+  cmp -s "$prefix/share/pennet/examples/PENNET.CFG" "$user/.config/pennet/PENNET.CFG" || fail "--setup did not copy PENNET.CFG"
+  [ "$(cat "$user/.config/pennet/PENNET.001")" = mine ] || fail "--setup replaced the user's PENNET.001"
+  [ "$(cat "$user/.config/pennet/bat.loc")" = "'$prefix/bin/pennet-editor'" ] || fail "bat.loc does not name the wrapper"
+  grep -q PATH "$work/setup.txt" || fail "--setup says nothing of PATH"
+}

@@ -43,6 +43,7 @@ dpkg_private() {
 }
 dpkg_private --install "$deb"
 check_scripted_run "$root/usr"
+check_setup "$root/usr"
 dpkg_private --remove pennet
 left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
 [ -z "$left" ] || fail "left behind after removal: $left"

@@ -15,6 +15,7 @@ for program in bin/pennet bin/penrun bin/pennet-check bin/pennet-editor; do
 done
 
 check_scripted_run "$prefix"
+check_setup "$prefix"
 
 mkdir "$work/launch"
 printf '%s\n' "printf '%s\\n' > args.out" >"$work/launch/bat.loc"
