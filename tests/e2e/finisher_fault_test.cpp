@@ -180,9 +180,13 @@ class LongSignature : public ::testing::Test {
 TEST_F(LongSignature, TwoPennetsOnOneReplyTakeTurns) {
   const pid_t first = startPennet(dir.path(), "1");
   ASSERT_TRUE(waitForGrowth(dir.file("reply.txt"), original.size()));
-  const ScriptedRun second = runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, "2");
-  EXPECT_EQ(waitForEnd(first, std::chrono::seconds(10)), 0);
-  EXPECT_EQ(second.exitCode, 0) << second.err;
+  // The second waits for the whole of the first: limits generous enough for a sanitizer build.
+  const auto second = testing_support::runProgram({.argv = {PENNET_BINARY, "reply.txt"},
+                                                    .workingDirectory = dir.path().string(),
+                                                    .input = "2",
+                                                    .timeout = std::chrono::seconds(60)});
+  EXPECT_EQ(waitForEnd(first, std::chrono::seconds(60)), 0);
+  EXPECT_EQ(second.status, 0) << second.errors;
   EXPECT_TRUE(dir.read("reply.txt") == original + signature + bareStamp + "\nshort\n" + bareStamp + "\n")
       << "the signatures ran into each other";
 }
