@@ -94,8 +94,16 @@ TEST_F(MultiMailTest, AbandonedReplyIsNotSignedAndMultiMailOffersToCancelIt) {
 }
 
 // Editing a signed reply again (MultiMail hands it over with its tear line below the stamp):
-// the wrapper asks before signing once more, and the default answer keeps one stamp line.
-TEST_F(MultiMailTest, ReeditedSignedReplyIsSignedOnceWhenTheQuestionGetsItsDefault) {
+// the wrapper asks before signing once more; the default answer keeps one stamp line, "y" signs
+// a second time.
+struct ReeditCase {
+  const char* name;
+  bool signAgain;
+};
+
+class MultiMailReedit : public MultiMailTest, public ::testing::WithParamInterface<ReeditCase> {};
+
+TEST_P(MultiMailReedit, AsksBeforeSigningAgain) {
   auto reader = mailReader("pennet-editor");
   auto session = reader->start(environment(reader->home()));
   ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
@@ -105,16 +113,26 @@ TEST_F(MultiMailTest, ReeditedSignedReplyIsSignedOnceWhenTheQuestionGetsItsDefau
   setEditorAction("sed 's/the meeting/the meeting on Thursday/' \"$reply\" >\"$reply.new\" && mv \"$reply.new\" \"$reply\"");
   ASSERT_TRUE(MultiMail::reeditFirstReply(*session)) << session->capture();
   ASSERT_TRUE(session->waitForText("Sign it again? [y/N]")) << session->capture();
-  session->sendKeys({"Enter"});
+  if (GetParam().signAgain) {
+    session->sendLiteral("y");
+    session->sendKeys({"Enter"});
+    signAndReturn(*session);
+  } else {
+    session->sendKeys({"Enter"});
+  }
   quitWithoutCancelQuestion(*session, "Letters written by you,");
 
   const auto replies = reader->replies();
   ASSERT_EQ(replies.size(), 1u);
   const auto sent = qwkLines(replies[0]);
-  EXPECT_EQ(stampLines(sent), 1) << replies[0];
+  EXPECT_EQ(stampLines(sent), GetParam().signAgain ? 2 : 1) << replies[0];
   EXPECT_NE(std::find(sent.begin(), sent.end(), "Thanks, Bob - see you at the meeting on Thursday."), sent.end())
       << replies[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, MultiMailReedit,
+                         ::testing::Values(ReeditCase{"DefaultKeepsOneStamp", false}, ReeditCase{"YesSignsAgain", true}),
+                         [](const auto& answer) { return std::string(answer.param.name); });
 
 struct CharsetMode {
   const char* name;
