@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "console/windows/wide_text.h"
+#include "wrapper/windows/editor_wrapper.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace editor_wrapper;
 
 constexpr const char* program = "pennet-editor";
 
@@ -225,38 +227,6 @@ std::optional<RandomSlot> randomSlot() {
   return slot;
 }
 
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::vector<std::string> taglineEntries(const std::string& bytes) {
-  const std::vector<std::string> lines = linesOf(bytes);
-  const bool fortune = std::find(lines.begin(), lines.end(), "%") != lines.end();
-  std::vector<std::string> entries;
-  std::string entry;
-  for (const std::string& line : lines) {
-    if (!fortune) {
-      if (!line.empty()) entries.push_back(line + "\r\n");
-    } else if (line == "%") {
-      if (!entry.empty()) entries.push_back(entry);
-      entry.clear();
-    } else {
-      entry += line + "\r\n";
-    }
-  }
-  if (!entry.empty()) entries.push_back(entry);
-  return entries;
-}
-
 // On failure the slot keeps what it held and the signing goes on.
 void fillRandomSlot(const fs::path& home, const RandomSlot& slot) {
   const std::wstring name = std::wstring(L"PENNET.00") + slot.key;
@@ -272,16 +242,6 @@ void fillRandomSlot(const fs::path& home, const RandomSlot& slot) {
   }
   std::wcerr << program << L": no random tagline from '" << slot.file.wstring() << L"'; key " << slot.key << L" keeps "
              << name << L'\n';
-}
-
-// True when the reply's last line is a stamp line, as on a reply signed before.
-bool endsWithStampLine(const std::string& bytes) {
-  const std::vector<std::string> lines = linesOf(bytes);
-  if (lines.empty()) return false;
-  const std::string& last = lines.back();
-  constexpr std::string_view tag = "*Pennet ";
-  return last.starts_with(tag) && last.size() > tag.size() && std::isdigit(static_cast<unsigned char>(last[tag.size()])) &&
-         last.find(" * ", tag.size()) != std::string::npos;
 }
 
 // Asks on the console whether to sign once more; no console, or anything but y, is no.
@@ -303,43 +263,6 @@ bool signAgain() {
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   return yes;
-}
-
-std::int64_t secondsOf(FILETIME time) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10000000);
-}
-
-std::int64_t secondsNow() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  return secondsOf(now);
-}
-
-std::optional<std::int64_t> modifiedSecond(const fs::path& file) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  return secondsOf(data.ftLastWriteTime);
-}
-
-void touch(const fs::path& file) {
-  HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  SetFileTime(handle, nullptr, nullptr, &now);
-  CloseHandle(handle);
-}
-
-// Mail readers that compare time stamps in whole seconds take a reply changed within the second in
-// which they started the editor for unchanged: a changed reply's time moves on to a later second.
-// The file system's clock may lag the wall clock a little, so the reply's own time is checked.
-void settleTimeStamp(const fs::path& reply, std::int64_t started) {
-  for (int tries = 0; tries < 3; ++tries) {
-    if (modifiedSecond(reply).value_or(0) > started) return;
-    while (secondsNow() <= started) Sleep(100);
-    touch(reply);
-  }
 }
 
 int editAndSign(const std::vector<std::wstring>& arguments, const fs::path& home) {
