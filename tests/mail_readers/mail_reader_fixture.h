@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,9 +33,17 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// The example set-up's stamp line: "#" stands for a digit, "?" for A or P. (Matched by hand:
+// std::regex trips GCC's uninitialised-use warning in the sanitizer build.)
 inline bool isStampLine(const std::string& line) {
-  static const std::regex stamp(R"(\*Pennet 2\.0 \* Finished on \d\d-\d\d-\d{4} at \d\d:\d\d [AP]M - signed by Pennet)");
-  return std::regex_match(line, stamp);
+  static const std::string pattern = "*Pennet 2.0 * Finished on ##-##-#### at ##:## ?M - signed by Pennet";
+  if (line.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char want = pattern[i], got = line[i];
+    const bool fits = want == '#' ? (got >= '0' && got <= '9') : want == '?' ? (got == 'A' || got == 'P') : got == want;
+    if (!fits) return false;
+  }
+  return true;
 }
 
 class MailReaderTest : public ::testing::Test {
