@@ -224,7 +224,8 @@ void Renderer::drawRow(std::string& out, const Screen& screen, int row, const st
       const std::string erase = toLineEnd ? "\x1b[K" : sequence(runEnd - column + 1, 'X');
       // Writing the run's stale part costs a byte a cell; an erase inside the row also costs a move after it.
       const std::size_t eraseCost = erase.size() + (toLineEnd || runEnd >= lastStale ? 0 : 4);
-      if (eraseCost < static_cast<std::size_t>(lastInRun - column + 1)) {
+      const bool erasable = options_.eraseInColour || shownBackground(cell.attribute) == -1;
+      if (erasable && eraseCost < static_cast<std::size_t>(lastInRun - column + 1)) {
         moveTo(out, screen, row, column);
         setBlankColours(out, cell.attribute);
         out += erase;

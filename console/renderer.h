@@ -26,6 +26,7 @@ enum class ColourDepth {
 struct RenderOptions {
   bool utf8 = true;  // glyphs as UTF-8, else ASCII stand-ins
   ColourDepth colours = ColourDepth::ansi16;
+  bool eraseInColour = true;  // an erase fills with the colours set (else with the terminal's own)
 };
 
 // The SGR sequence that sets an attribute, from a reset so no earlier state can leak into it.

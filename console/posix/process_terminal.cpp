@@ -45,6 +45,9 @@ RenderOptions renderOptionsFromEnvironment() {
   RenderOptions options;
   options.utf8 = localeIsUtf8();
   options.colours = colourDepth();
+  // Without an entry that says otherwise, the terminal is taken to erase in the colours set, as
+  // xterm and its descendants, tmux and the Linux console do.
+  options.eraseInColour = terminfoBackgroundColourErase(environmentText("TERM")).value_or(true);
   return options;
 }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr int legacyMagic = 0432;     // numbers of 16 bits
 constexpr int extendedMagic = 01036;  // numbers of 32 bits
 constexpr std::size_t coloursIndex = 13;  // `colors` among the numeric capabilities
+constexpr std::size_t bceIndex = 28;      // `bce` among the boolean capabilities
 constexpr std::size_t headerSize = 12;
 constexpr std::streamsize largestEntry = 1 << 16;
 
@@ -80,7 +81,26 @@ std::optional<long> coloursOfEntry(std::string_view entry) {
   return colours;
 }
 
+bool backgroundColourEraseOfEntry(std::string_view entry) {
+  if (entry.size() < headerSize) return false;
+  const long namesSize = littleEndian(entry, 2, 2);
+  const long booleanCount = littleEndian(entry, 4, 2);
+  if (namesSize < 0 || booleanCount <= static_cast<long>(bceIndex)) return false;
+  const std::size_t at = headerSize + static_cast<std::size_t>(namesSize) + bceIndex;
+  return at < entry.size() && entry[at] == 1;
+}
+
 std::optional<long> terminfoColours(std::string_view term) {
+  if (auto entry = terminfoEntry(term)) return coloursOfEntry(*entry);
+  return std::nullopt;
+}
+
+std::optional<bool> terminfoBackgroundColourErase(std::string_view term) {
+  if (auto entry = terminfoEntry(term)) return backgroundColourEraseOfEntry(*entry);
+  return std::nullopt;
+}
+
+std::optional<std::string> terminfoEntry(std::string_view term) {
   if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
   const std::string name(term);
   char hex[3];
@@ -91,7 +111,7 @@ std::optional<long> terminfoColours(std::string_view term) {
   for (const std::string& directory : searchDirectories()) {
     // Entries sit in a folder named by their first letter, or by its code in hexadecimal.
     for (const std::string& folder : {std::string(1, name[0]), std::string(hex)}) {
-      if (auto entry = readEntry(directory + "/" + folder + "/" + name)) return coloursOfEntry(*entry);
+      if (auto entry = readEntry(directory + "/" + folder + "/" + name)) return entry;
     }
   }
   return std::nullopt;

@@ -1,4 +1,5 @@
-// The one number the console reads from the terminal's terminfo entry: how many colours it has.
+// What the console reads from the terminal's terminfo entry: how many colours it has, and whether
+// an erase fills with the colours set (`bce`).
 #pragma once
 
 #include <optional>
@@ -14,5 +15,12 @@ std::optional<long> terminfoColours(std::string_view term);
 
 // The `colors` number of one compiled entry's bytes (the 16-bit and the 32-bit number formats).
 std::optional<long> coloursOfEntry(std::string_view entry);
+
+// The `bce` flag of the entry named `term`; nothing when there is no readable entry.
+std::optional<bool> terminfoBackgroundColourErase(std::string_view term);
+bool backgroundColourEraseOfEntry(std::string_view entry);
+
+// The compiled entry's bytes, looked up as terminfoColours does.
+std::optional<std::string> terminfoEntry(std::string_view term);
 
 }  // namespace console::host

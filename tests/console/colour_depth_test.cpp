@@ -110,3 +110,17 @@ TEST_F(ColourDepthFromEnvironment, ColorTermThenTerminfoThenTheName) {
 }
 
 }  // namespace
+
+// Whether an erase fills in the colours set, from the system's own entries: GNU screen erases in
+// its default colours unless its -bce entry says otherwise.
+TEST(Terminfo, BackgroundColourEraseOfTheSystemsEntries) {
+  struct Case {
+    const char* term;
+    bool erasesInColour;
+  };
+  for (auto [term, erasesInColour] : {Case{"xterm-256color", true}, Case{"screen", false}, Case{"screen-bce", true}}) {
+    const auto flag = console::host::terminfoBackgroundColourErase(term);
+    if (!flag) GTEST_SKIP() << "no terminfo entry for " << term;
+    EXPECT_EQ(*flag, erasesInColour) << term;
+  }
+}

@@ -450,6 +450,21 @@ TEST(RendererEconomy, AClearedScreenSendsOnlyWhatIsNotABlankInTheTerminalsColour
   }
 }
 
+TEST(RendererEconomy, ATerminalThatErasesInItsOwnColoursGetsColouredBlanksWritten) {
+  std::mt19937 random(5);
+  Screen screen;
+  screen.setColours(0, 0);
+  screen.clearScreen();
+  drawPage(screen, random);
+  Renderer renderer({.eraseInColour = false});
+  Emulator emulator(screenRows, screenColumns);
+  const std::string bytes = renderer.render(screen, {});
+  emulator.write(bytes);
+  expectShowsScreen(emulator, screen);
+  // Every row's blanks are blue or black: none may be erased.
+  for (std::string_view erase : {"\x1b[K", "X"}) EXPECT_EQ(bytes.find(erase), std::string::npos) << erase;
+}
+
 TEST(RendererEconomy, ErasesNeverReachBeyondTheGridOnAWiderTerminal) {
   Screen screen;
   screen.setColours(7, 1);
