@@ -86,13 +86,15 @@ std::optional<std::string> readWhole(const fs::path& file) {
 // the first Ctrl-Z. The lines keep their zero bytes here (PENNET drops them) so they can be named.
 struct TextFile {
   std::vector<std::string> lines;
-  bool textBehindCtrlZ = false;  // bytes other than Ctrl-Z and zero follow the first Ctrl-Z
+  bool textBehindCtrlZ = false;  // bytes other than Ctrl-Z, zero and line ends follow the first Ctrl-Z
 };
 
 TextFile splitLines(std::string_view bytes) {
   TextFile file;
   const std::size_t end = std::min(bytes.find(ctrlZ), bytes.size());
-  if (end < bytes.size()) file.textBehindCtrlZ = bytes.substr(end).find_first_not_of(std::string_view("\x1a\0", 2)) != std::string_view::npos;
+  // An end-of-file mark, with padding or a line end behind it, ends the text as meant.
+  const std::string_view markAndPadding("\x1a\0\r\n", 4);
+  if (end < bytes.size()) file.textBehindCtrlZ = bytes.substr(end).find_first_not_of(markAndPadding) != std::string_view::npos;
   for (std::size_t start = 0; start < end;) {
     const std::size_t stop = std::min(bytes.find_first_of("\r\n", start), end);
     file.lines.emplace_back(bytes.substr(start, stop - start));

@@ -113,6 +113,19 @@ TEST(PennetCheck, FindsTheSpellCheckerAsTheShellDoes) {
   }
 }
 
+// What is no fault: a DOS end-of-file mark, tabs, a UTF-8 line whose bytes but not characters
+// pass 79, the sig-dash with its blank, four lines after it.
+TEST(PennetCheck, HarmlessSignatureFindsNothing) {
+  TempDir home;
+  home.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  std::string wide = "\t";
+  for (int i = 0; i < 70; ++i) wide += "\xc3\xa9";
+  home.write("PENNET.001", "-- \r\nAlice\r\n" + wide + "\r\nthree\r\nfour\r\n\x1a\r\n" + std::string(1, '\0'));
+  const ProgramResult result = runCheck(home.path().string());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "PENNET.001: note: the keys 2 to Z have no signature file of their own and sign with PENNET.001\n");
+}
+
 TEST(PennetCheck, SetUpThatCannotBeReadEndsWithStatusTwo) {
   TempDir empty;
   ProgramResult result = runCheck(empty.path().string());
