@@ -191,7 +191,7 @@ wrapped() {  # text to append (or none), editor status, keys for PENNET; then th
   shift 3
   code=0
   (cd "$mail" && printf '%s' "$keys" | EDIT_TEXT="${text:+$(winepath -w "$tools/$text")}" EDIT_STATUS=$status \
-    VISUAL="${VISUAL:-$(winepath -w "$tools/edit.cmd")}" PENNET_HOME="$(winepath -w "$home")" \
+    VISUAL="${VISUAL:-$(winepath -w "$tools/edit.cmd")}" PENNET_HOME="${PENNET_HOME:-$(winepath -w "$home")}" \
     wine "$@" > "$work/wrapper.out" 2> "$work/wrapper.err") || code=$?
 }
 
@@ -234,6 +234,19 @@ PENNET_RANDOM="t:$(winepath -w "$tools/tags.txt")" wrapped edit.txt 0 T "$build/
 [ "$code" = 0 ] || { fail "the random slot road gave exit code $code"; cat "$work/wrapper.err" >&2; }
 expect_bytes "random tagline" "$mail/reply.txt" 'Hello\r\nEdited line\r\nOnly entry,\r\n\r\nof two lines\r\n*Pennet 2.0 * \r\n'
 
+echo "-- pennet-editor on the console: an already signed reply is signed again after y, in PENNET's menu"
+dir="$work/console" && mkdir "$dir"
+printf 'Hello\r\n' > "$dir/reply.txt"
+export EDIT_TEXT="$(winepath -w "$tools/stamp.txt")" EDIT_STATUS=0 VISUAL="$(winepath -w "$tools/edit.cmd")" PENNET_HOME="$(winepath -w "$home")"
+start "$dir" "$build/pennet-editor.exe" reply.txt
+unset EDIT_TEXT EDIT_STATUS VISUAL PENNET_HOME
+if wait_for_text "already ends with a stamp line. Sign it again? [y/N]"; then
+  tmux -L "$socket" send-keys y Enter
+  wait_for_text "Select Signature to use" && tmux -L "$socket" send-keys 2
+  [ "$(wait_for_exit "$dir")" = 0 ] || fail "the wrapper on the console did not end with exit code 0"
+  expect_bytes "signed again" "$dir/reply.txt" 'Hello\r\n*Pennet 2.0 * 12-24-2026\r\nsig two\r\n*Pennet 2.0 * \r\n'
+fi
+
 echo "-- pennet-editor: no PENNET folder, no PENNET or a wrong PENNET_RANDOM stops before the editor runs"
 printf 'Hello\r\n' > "$mail/reply.txt"
 for setting in "PENNET_HOME=$(winepath -w "$work/none")" "PENNET=no-such-pennet.exe" "PENNET_RANDOM=0:tags.txt" \
@@ -269,6 +282,17 @@ code=0
 [ "$code" = 0 ] || { fail "penrun.exe with the set-up's bat.loc ended with exit code $code"; cat "$work/penrun.out" >&2; }
 expect_bytes "penrun, wrapper and PENNET" "$mail/reply.txt" 'Hello\r\nEdited line\r\nmy own\r\n*Pennet 2.0 * \r\n'
 rm -rf "$appdata/pennet"
+
+echo "-- pennet-editor: a PENNET folder named with letters beyond ASCII is set up, named in full and signs"
+accented="$work/J$(printf '\xc3\xbc')rgen"
+code=0
+PENNET_HOME="$(winepath -w "$accented")" wine "$build/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || code=$?
+[ "$code" = 0 ] || fail "the set-up into $accented gave exit code $code"
+grep -qF "created  $(winepath -w "$accented")\\bat.loc" "$work/setup.out" || { fail "the set-up's report lost the folder's name"; cat "$work/setup.out" >&2; }
+printf "$all_off" > "$accented/PENNET.CFG"
+printf 'Hello\r\n' > "$mail/reply.txt"
+PENNET_HOME="$(winepath -w "$accented")" wrapped edit.txt 0 3 "$build/pennet-editor.exe" "$reply_in_mail"
+expect_bytes "signed from a folder beyond ASCII" "$mail/reply.txt" 'Hello\r\nEdited line\r\n\r\nCheers,\r\nAlice\r\n*Pennet 2.0 * \r\n'
 
 echo "-- penrun.exe: bat.loc in %PENNET_HOME% when the current folder has none"
 printf '"%s"\r\n' "$(winepath -w "$tools/argv_dump.exe")" > "$home/bat.loc"

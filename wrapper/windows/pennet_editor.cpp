@@ -16,7 +16,6 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -31,10 +30,26 @@ namespace {
 namespace fs = std::filesystem;
 using namespace editor_wrapper;
 
-constexpr const char* program = "pennet-editor";
+constexpr const wchar_t* program = L"pennet-editor";
+
+// Text for standard output or error: the console's own characters on a console, else UTF-8.
+void print(DWORD stream, const std::wstring& text) {
+  HANDLE handle = GetStdHandle(stream);
+  DWORD mode = 0, written = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+  WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void warn(const std::wstring& message) { print(STD_ERROR_HANDLE, std::wstring(program) + L": " + message + L"\n"); }
 
 [[noreturn]] void fail(const std::wstring& message) {
-  std::wcerr << program << L": " << message << L'\n';
+  warn(message);
   std::exit(1);
 }
 
@@ -72,8 +87,8 @@ std::wstring pennetProgram() {
   return std::wstring(found, length);
 }
 
-void usage(std::wostream& out, const fs::path& home) {
-  out << L"usage: pennet-editor [EDITOR-OPTIONS...] REPLY\n"
+void usage(DWORD stream, const fs::path& home) {
+  print(stream, L"usage: pennet-editor [EDITOR-OPTIONS...] REPLY\n"
          L"       pennet-editor --setup | --help | --version\n\n"
          L"Runs %VISUAL% (else %EDITOR%, else notepad) on REPLY, then PENNET in your PENNET\n"
          L"folder to sign and stamp it. A reply left absent or unchanged, or an editor\n"
@@ -81,7 +96,7 @@ void usage(std::wostream& out, const fs::path& home) {
          L"  --setup    creates your PENNET folder from the examples beside pennet.exe\n"
          L"             (never overwriting a file) and says how to use it\n"
          L"Your PENNET folder: "
-      << home.wstring() << L"\nSee the README beside pennet.exe.\n";
+      + home.wstring() + L"\nSee the README beside pennet.exe.\n");
 }
 
 // One word as programs read their command line back (CommandLineToArgvW): in double quotes, a
@@ -170,12 +185,12 @@ bool isFile(const fs::path& path) {
 void addFile(const fs::path& home, const std::wstring& name, const std::string& bytes) {
   const fs::path target = home / name;
   if (fs::exists(target)) {
-    std::wcout << L"  kept     " << target.wstring() << L'\n';
+    print(STD_OUTPUT_HANDLE, L"  kept     " + target.wstring() + L"\n");
     return;
   }
   std::ofstream out(target, std::ios::binary);
   if (!(out << bytes) || !out.flush()) fail(L"cannot write " + target.wstring());
-  std::wcout << L"  created  " << target.wstring() << L'\n';
+  print(STD_OUTPUT_HANDLE, L"  created  " + target.wstring() + L"\n");
 }
 
 int setup(const fs::path& home) {
@@ -184,7 +199,7 @@ int setup(const fs::path& home) {
   std::error_code error;
   fs::create_directories(home, error);
   if (!fs::is_directory(home)) fail(L"cannot create " + home.wstring());
-  std::wcout << L"Your PENNET folder is " << home.wstring() << L":\n";
+  print(STD_OUTPUT_HANDLE, L"Your PENNET folder is " + home.wstring() + L":\n");
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(examples)) {
     if (entry.is_regular_file() && entry.path().filename() != L"reply.txt") files.push_back(entry.path());
@@ -198,12 +213,12 @@ int setup(const fs::path& home) {
   // bat.loc names this wrapper, for mail readers that start penrun.exe as their editor.
   const std::wstring wrapper = (ownDirectory() / L"pennet-editor.exe").wstring();
   addFile(home, L"bat.loc", "\"" + console::windows::textOf(wrapper) + "\"\r\n");
-  std::wcout << L"\nAdd " << ownDirectory().wstring()
-             << L" to your PATH (Settings, \"Edit environment variables for your account\"),\n"
+  print(STD_OUTPUT_HANDLE, L"\nAdd " + ownDirectory().wstring() +
+                               L" to your PATH (Settings, \"Edit environment variables for your account\"),\n"
                 L"then name pennet-editor as your mail reader's editor and keep your own editor\n"
                 L"in VISUAL or EDITOR (notepad when neither is set). A mail reader that can start\n"
                 L"only a program, not a script, can start penrun.exe (bat.loc is ready).\n"
-                L"Edit PENNET.CFG and the signature files PENNET.001 to PENNET.00Z to taste.\n";
+                L"Edit PENNET.CFG and the signature files PENNET.001 to PENNET.00Z to taste.\n");
   return 0;
 }
 
@@ -240,8 +255,7 @@ void fillRandomSlot(const fs::path& home, const RandomSlot& slot) {
     if (readBytes(next) == picked && MoveFileExW(next.c_str(), (home / name).c_str(), MOVEFILE_REPLACE_EXISTING)) return;
     DeleteFileW(next.c_str());
   }
-  std::wcerr << program << L": no random tagline from '" << slot.file.wstring() << L"'; key " << slot.key << L" keeps "
-             << name << L'\n';
+  warn(L"no random tagline from '" + slot.file.wstring() + L"'; key " + slot.key + L" keeps " + name);
 }
 
 // Asks on the console whether to sign once more; no console, or anything but y, is no.
@@ -292,9 +306,9 @@ int editAndSign(const std::vector<std::wstring>& arguments, const fs::path& home
   if (slot) fillRandomSlot(home, *slot);
   const auto status = runAndWait(quotedWord(pennet) + L" " + quotedWord(reply.wstring()), home.c_str());
   if (!status) {
-    std::wcerr << program << L": cannot start " << pennet << L" in " << home.wstring() << L"; the reply is kept unsigned\n";
+    warn(L"cannot start " + pennet + L" in " + home.wstring() + L"; the reply is kept unsigned");
   } else if (*status != 0) {
-    std::wcerr << program << L": " << pennet << L" ended with status " << *status << L"; the reply is kept as it stands\n";
+    warn(pennet + L" ended with status " + std::to_wstring(*status) + L"; the reply is kept as it stands");
   }
   if (!unchanged) settleTimeStamp(reply, started);
   return 0;
@@ -315,15 +329,15 @@ int main() {
   const std::vector<std::wstring> arguments = commandLineArguments();
   const fs::path home = pennetHome();
   if (arguments.empty()) {
-    usage(std::wcerr, home);
+    usage(STD_ERROR_HANDLE, home);
     return 2;
   }
   if (arguments.size() == 1 && arguments[0] == L"--help") {
-    usage(std::wcout, home);
+    usage(STD_OUTPUT_HANDLE, home);
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == L"--version") {
-    std::wcout << program << L" " << PENNET_VERSION << L'\n';
+    print(STD_OUTPUT_HANDLE, std::wstring(program) + L" " + PENNET_VERSION + L"\n");
     return 0;
   }
   if (arguments.size() == 1 && arguments[0] == L"--setup") return setup(home);
