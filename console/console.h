@@ -39,6 +39,7 @@ class Console {
   void setTextWindow(int top, int bottom) { screen_.setTextWindow(top, bottom); }
   void resetTextWindow() { screen_.resetTextWindow(); }
   void printCentred(int row, std::string_view text) { screen_.printCentred(row, text); }
+  void printCentredGlyphs(int row, std::string_view text) { screen_.printCentredGlyphs(row, text); }
   void drawFrame(int left, int right, int top, int bottom) { screen_.drawFrame(left, right, top, bottom); }
 
   // The oldest waiting key text, or the empty text. When no key is waiting it sleeps on the input

@@ -100,10 +100,22 @@ void Screen::resetTextWindow() {
   column_ = 1;
 }
 
+namespace {
+
+int centredColumn(std::string_view text) {
+  return static_cast<int>(roundHalfEven((screenColumns - static_cast<double>(text.size())) / 2.0));
+}
+
+}  // namespace
+
 void Screen::printCentred(int row, std::string_view text) {
-  double column = roundHalfEven((screenColumns - static_cast<double>(text.size())) / 2.0);
-  placeCursor(row, static_cast<int>(column), false);
+  placeCursor(row, centredColumn(text), false);
   printText(text, false);
+}
+
+void Screen::printCentredGlyphs(int row, std::string_view text) {
+  placeCursor(row, centredColumn(text), false);
+  printGlyphs(text);
 }
 
 void Screen::drawFrame(int left, int right, int top, int bottom) {

@@ -39,6 +39,8 @@ class Screen {
   void setTextWindow(int top, int bottom);
   void resetTextWindow();
   void printCentred(int row, std::string_view text);
+  // Centred as printCentred, every code shown as its glyph: for texts that come from the host.
+  void printCentredGlyphs(int row, std::string_view text);
   void drawFrame(int left, int right, int top, int bottom);
 
   const Cell& cell(int row, int column) const;

@@ -198,7 +198,8 @@ void drawBars(Console& console, const Text& title) {
   console.printCentred(25, commandText());
   console.placeCursor(1, 1);
   console.printText(blanks(rowWidth), true);
-  console.printCentred(1, title);
+  // The title holds the current directory's name, a host text: its control codes are glyphs too.
+  console.printCentredGlyphs(1, title);
 }
 
 // A line's first characters, as many as asked for, and whether they are UTF-8 text.
