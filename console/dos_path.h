@@ -42,14 +42,21 @@ struct HostPath {
   std::string path;               // "/home/alice/reply.msg"
   bool directoryMissing = false;  // a directory part of the path is not an existing directory
   bool lastPartFound = false;     // the last part names an existing entry
+  int error = 0;                  // a directory that could not be searched (run-time error number)
 };
 
-// Host: where a full DOS path lies. On POSIX each part is matched against the entries of its host
-// directory without regard to case: an entry spelled exactly as the part first, else the first
-// case-insensitive match in byte order. A part without a match keeps its name; a missing last part
-// is given in lower case, the name under which it is created. On Windows the path is its own host
-// path.
-HostPath resolveHostPath(std::string_view fullDosPath);
+// Host: where a full DOS path lies. On POSIX the current directory's parts are the working
+// directory as the host spells it; every other part is the entry spelled exactly as the part when
+// there is one (one look-up, no listing), else the first entry in byte order that matches it
+// without regard to case (the directory listed once while it stays unchanged). A part without a
+// match keeps its name; a missing last part is given in lower case, the name under which it is
+// created. On Windows the path is its own host path.
+HostPath resolveHostPath(std::string_view fullDosPath, const std::string& workingDirectory);
+
+// Host: a path that the host itself gave the program, taken exactly as spelled (the working
+// directory in front of a relative one); nothing on a host whose DOS paths are their own host
+// paths.
+std::optional<HostPath> givenHostPath(const std::string& workingDirectory, const std::string& hostText);
 
 // Host: a DOS path turned into host form without looking at the disk (on POSIX the drive dropped
 // and "\" to "/"), for a path that cannot be made full.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/dos_path.h"
 #include "console/host.h"
 #include "console/line_reader.h"
@@ -203,8 +204,8 @@ struct Opening {
   HostPath host;
 };
 
-Opening checkOpening(const std::map<int, std::unique_ptr<Files::OpenFile>>& open, const Text& path, int number,
-                     Mode mode, const std::string& workingDirectory, Place place) {
+Opening checkOpening(Files& files, const std::map<int, std::unique_ptr<Files::OpenFile>>& open, const Text& path,
+                     int number, Mode mode, const std::string& workingDirectory, Place place) {
   if (number < 1 || number > 255) raiseRunTimeError(error::badFileNameOrNumber, place);
   if (open.count(number)) raiseRunTimeError(error::fileAlreadyOpen, place);
   if (path.empty()) raiseRunTimeError(error::badFileNameOrNumber, place);
@@ -214,7 +215,9 @@ Opening checkOpening(const std::map<int, std::unique_ptr<Files::OpenFile>>& open
     bool conflict = mode == Mode::appending || file->mode == Mode::appending;
     if (conflict && file->fullPath == full.path) raiseRunTimeError(error::fileAlreadyOpen, place);
   }
-  return {full.path, resolveHostPath(full.path)};
+  HostPath host = files.hostPathOf(full.path);
+  raiseOnFailure(host.error, place);
+  return {full.path, host};
 }
 
 // Another appender's text is found whole once it lets go, so the end is looked for afterwards.
@@ -229,9 +232,14 @@ void takeLock(Files::OpenFile& file, const std::function<void()>& whileLocked, P
 
 }  // namespace
 
+HostPath Files::hostPathOf(const Text& fullDosPath) {
+  if (std::optional<HostPath> given = givenPathFor(platform_, fullDosPath)) return *given;
+  return resolveHostPath(fullDosPath, platform_.workingDirectory());
+}
+
 void Files::openForReading(const Text& path, int number) {
   Place place = place::openForReading;
-  Opening opening = checkOpening(open_, path, number, Mode::reading, platform_.workingDirectory(), place);
+  Opening opening = checkOpening(*this, open_, path, number, Mode::reading, platform_.workingDirectory(), place);
   host::OpenedFile opened = host::openHostFile(opening.host.path, host::Access::reading, opening.host.directoryMissing);
   raiseOnFailure(opened.error, place);
   auto file = std::make_unique<OpenFile>(Mode::reading, opening.fullPath, opening.host.path, opened);
@@ -253,7 +261,7 @@ void Files::openForAppendingWhole(const Text& path, int number, const std::funct
 
 void Files::openAppending(const Text& path, int number, const std::function<void()>* whileLocked) {
   Place place = place::openForAppending;
-  Opening opening = checkOpening(open_, path, number, Mode::appending, platform_.workingDirectory(), place);
+  Opening opening = checkOpening(*this, open_, path, number, Mode::appending, platform_.workingDirectory(), place);
   host::OpenedFile opened =
       host::openHostFile(opening.host.path, host::Access::readingAndWriting, opening.host.directoryMissing);
   if (opened.error == error::fileNotFound) opened = host::createHostFile(opening.host.path);

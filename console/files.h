@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/dos_path.h"
 #include "console/line_reader.h"
 #include "console/platform.h"
 #include "console/text.h"
@@ -55,6 +56,10 @@ class Files {
   // What the user must know about files that could not be put back (which file, what it holds,
   // where its overwritten bytes are kept), each once.
   std::vector<Text> takeNotes();
+
+  // Where a full DOS path lies on the host: the path that the command line names is the file the
+  // host's words spell, exactly; every other path is looked up through the DOS view.
+  HostPath hostPathOf(const Text& fullDosPath);
 
   struct OpenFile;
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/dos_path.h"
 #include "console/platform.h"
 #include "console/terminal.h"
 #include "console/text.h"
@@ -78,15 +79,20 @@ std::optional<std::string> userDirectory(Platform& platform);
 // interpreter itself.
 
 // True when an entry that is no directory matches the full DOS path (wildcards in its last part);
-// hidden and system files count only when the attribute mask admits them. Never an error.
-bool anyFileMatches(const Text& fullDosPath, int attributeMask);
+// hidden and system files count only when the attribute mask admits them. A directory that cannot
+// be searched (not one that is missing) sets the failure's run-time error number.
+bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::string& workingDirectory, int& failure);
 
-// A host text quoted as one word for the command interpreter, so that nothing in it changes what
-// the interpreter runs.
+// A host text quoted as one word for the system's shell, so that nothing in it changes what the
+// shell runs.
 Text quoteForInterpreter(std::string_view hostText);
 
-// What runs the interpreter: its program and arguments, for a command or (without one) for the user.
-std::vector<std::string> interpreterCommand(Platform& platform, const Text& currentDirectory,
-                                            const std::optional<Text>& command);
+// What runs a command that the logic built, quoted for the system's shell: that shell (/bin/sh on
+// POSIX, the system's cmd.exe on Windows), whatever the user's own shell is.
+std::vector<std::string> shellCommand(const Text& command);
+
+// What runs the user's interpreter, with no arguments: COMSPEC (a DOS-form value through the DOS
+// view), else on POSIX $SHELL, else the system's shell.
+std::vector<std::string> userInterpreter(Platform& platform);
 
 }  // namespace console::host

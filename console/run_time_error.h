@@ -60,6 +60,7 @@ inline constexpr Place atLineStart{2, 9};
 // Module 3: system services.
 inline constexpr Place runCommand{3, 1};
 inline constexpr Place runInterpreter{3, 2};
+inline constexpr Place fileExists{3, 3};
 }  // namespace place
 
 // Thrown by raiseRunTimeError; caught only by the program's runner.

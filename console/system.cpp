@@ -1,7 +1,6 @@
 #include "console/system.h"
 
-#include <algorithm>
-
+#include "console/command_line.h"
 #include "console/dos_path.h"
 #include "console/host.h"
 #include "console/run_time_error.h"
@@ -23,17 +22,7 @@ Text quoteForShell(std::string_view text) {
 System::System(Console& console, Files& files, Platform& platform)
     : console_(console), files_(files), platform_(platform) {}
 
-Text System::commandLineText() {
-  Text line;
-  for (const std::string& word : platform_.arguments()) {
-    if (!line.empty()) line += ' ';
-    line += word;
-  }
-  std::replace(line.begin(), line.end(), '/', '\\');
-  // Kept whole, however long: a reply path cut short could name another file, while a path too
-  // long to open is refused as such.
-  return toCapitals(trimLeadingBlanks(line));
-}
+Text System::commandLineText() { return commandLineTextOf(platform_.arguments()); }
 
 Text System::currentDirectory() { return dosDirectoryOf(platform_.workingDirectory()); }
 
@@ -66,24 +55,30 @@ Text System::dateText() {
 std::optional<std::string> System::environmentValue(std::string_view name) { return platform_.environmentValue(name); }
 
 bool System::fileExists(const Text& path, int attributeMask) {
-  FullDosPath full = makeFullDosPath(leftPart(path, fileProbePathLength), currentDirectory());
+  // The probe takes the first 80 characters of a path, but never cuts the current directory's own
+  // paths: a deep working directory must not hide the files beside the program.
+  const Text here = currentDirectory();
+  const bool builtHere = path.size() > here.size() && path[here.size()] == '\\' &&
+                         equalIgnoringCase(std::string_view(path).substr(0, here.size()), here);
+  FullDosPath full = makeFullDosPath(builtHere ? path : leftPart(path, fileProbePathLength), here);
   if (full.error) return false;
-  return host::anyFileMatches(full.path, attributeMask);
+  int failure = 0;
+  bool found = host::anyFileMatches(full.path, attributeMask, platform_.workingDirectory(), failure);
+  if (failure != 0) raiseRunTimeError(failure, place::fileExists);
+  return found;
 }
 
-Text System::shellQuotedHostPath(const Text& dosPath) {
-  FullDosPath full = makeFullDosPath(dosPath, currentDirectory());
-  return host::quoteForInterpreter(full.error ? plainHostPath(dosPath) : resolveHostPath(full.path).path);
-}
-
-Text System::shellQuotedArguments() {
-  Text joined;
-  for (const std::string& word : platform_.arguments()) {
-    if (!joined.empty()) joined += ' ';
-    joined += host::quoteForInterpreter(word);
+CommandWords System::pathWord(const Text& dosPath) {
+  std::optional<HostPath> host = givenPathFor(platform_, dosPath);
+  if (!host) {
+    FullDosPath full = makeFullDosPath(dosPath, currentDirectory());
+    host = full.error ? HostPath{plainHostPath(dosPath)} : files_.hostPathOf(full.path);
   }
-  return joined;
+  if (host->error != 0) raiseRunTimeError(host->error, place::runCommand);
+  return {dosPath, {host->path}};
 }
+
+CommandWords System::argumentWords() { return {commandLineText(), platform_.arguments()}; }
 
 namespace {
 
@@ -106,11 +101,23 @@ bool runChild(Console& console, Platform& platform, const std::vector<std::strin
 
 bool System::runCommand(const Text& command) {
   if (command.size() > maxCommandLength) raiseRunTimeError(error::illegalFunctionCall, place::runCommand);
-  return runChild(console_, platform_, host::interpreterCommand(platform_, currentDirectory(), command), place::runCommand);
+  return runChild(console_, platform_, host::shellCommand(command), place::runCommand);
+}
+
+bool System::runCommand(const Text& command, const CommandWords& words) {
+  // The limit is the command's as the logic builds it; the quoting is only the shell's business.
+  if (command.size() + 1 + words.dosText.size() > maxCommandLength) {
+    raiseRunTimeError(error::illegalFunctionCall, place::runCommand);
+  }
+  Text hostCommand = command + " ";
+  for (std::size_t i = 0; i < words.hostWords.size(); ++i) {
+    hostCommand += (i == 0 ? "" : " ") + host::quoteForInterpreter(words.hostWords[i]);
+  }
+  return runChild(console_, platform_, host::shellCommand(hostCommand), place::runCommand);
 }
 
 void System::runInterpreter() {
-  runChild(console_, platform_, host::interpreterCommand(platform_, currentDirectory(), std::nullopt), place::runInterpreter);
+  runChild(console_, platform_, host::userInterpreter(platform_), place::runInterpreter);
 }
 
 void System::endProgram() {

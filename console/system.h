@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -13,6 +14,13 @@
 #include "console/text.h"
 
 namespace console {
+
+// Words that a built command hands on behind its own text: their DOS text, which the logic sees
+// and the length rule counts, and the host words they stand for.
+struct CommandWords {
+  Text dosText;
+  std::vector<std::string> hostWords;
+};
 
 class System {
  public:
@@ -37,20 +45,24 @@ class System {
   Text dateText();
   // The value of a setting in the environment; nothing when it is not set.
   std::optional<std::string> environmentValue(std::string_view name);
-  // True when a non-directory entry matches the path (wildcards in its last part); never an error.
+  // True when a non-directory entry matches the path (wildcards in its last part). A missing file or
+  // directory is no error; a directory that cannot be searched (EACCES, EIO) is.
   bool fileExists(const Text& path, int attributeMask);
 
-  // The host path of a DOS path, quoted for the shell (cmd.exe on Windows): the one form in which a
-  // path leaves for it.
-  Text shellQuotedHostPath(const Text& dosPath);
-  // The program's arguments as the host gave them, each quoted for the shell, joined by blanks.
-  Text shellQuotedArguments();
+  // A path as a word of a command: its DOS text and the host file it opens.
+  CommandWords pathWord(const Text& dosPath);
+  // The program's arguments as words of a command: the command line text, and the words as the
+  // host gave them (case kept).
+  CommandWords argumentWords();
 
-  // Runs the command through the interpreter (COMSPEC, else $SHELL, else /bin/sh, with -c; on
-  // Windows COMSPEC, else cmd.exe, with /C); more than 124 characters raise run-time error 5.
-  // True when the command ended with status 0.
+  // Runs the command through the shell: /bin/sh -c on POSIX, the system's cmd.exe /C on Windows,
+  // whatever the user's own shell. More than 124 characters raise run-time error 5. True when the
+  // command ended with status 0.
   bool runCommand(const Text& command);
-  // Runs the interpreter for the user until they leave it.
+  // Runs the command, a blank and the words: the length rule counts the words' DOS text, and the
+  // host words leave for the shell each quoted as one word, so that nothing in them runs.
+  bool runCommand(const Text& command, const CommandWords& words);
+  // Runs the user's interpreter (COMSPEC, else $SHELL, else /bin/sh) until they leave it.
   void runInterpreter();
   // Closes every file and ends the program with exit code 0.
   [[noreturn]] void endProgram();

@@ -62,9 +62,10 @@ void reportUnfinishedCheck(console::Console& console) {
 void offerSpellCheck(Services& services, const RunWideValues& values) {
   if (values.spellCheck) {
     drawSpellCheckPanel(services.console);
-    // The checker's own command stays as the user wrote it; the path goes to the shell quoted.
-    const Text command = values.configurationLines[0] + " " + services.system.shellQuotedHostPath(values.messageFilePath);
-    if (userWantsSpellCheck(services.console) && !services.system.runCommand(command)) {
+    // The checker's own command stays as the user wrote it; the reply goes to it as the file that
+    // was signed, quoted as one word.
+    const console::CommandWords reply = services.system.pathWord(values.messageFilePath);
+    if (userWantsSpellCheck(services.console) && !services.system.runCommand(values.configurationLines[0], reply)) {
       reportUnfinishedCheck(services.console);
     }
   }

@@ -25,12 +25,12 @@ void run(console::Services& services) {
   services.console.clearScreen();
   // The arguments leave for the shell as the host gave them, each quoted as one word, so that
   // blanks, quotes and shell characters in a file's name reach the command unchanged.
-  const console::Text arguments = services.system.shellQuotedArguments();
+  const console::CommandWords arguments = services.system.argumentWords();
   services.files.openForReading(locationFile(services.system), locationFileNumber);
   const console::Text firstLine = services.files.readLine(locationFileNumber);
   // The blank is always there: without arguments the command ends with it, and with an empty
   // first line the arguments themselves are the command.
-  services.system.runCommand(firstLine + " " + arguments);
+  services.system.runCommand(firstLine, arguments);
   services.system.endProgram();
 }
 

@@ -34,8 +34,8 @@ set(POSIX_HOST_CASES_finisher
   StampLine.TellsTheTimeOfDayOfTheMomentItIsWritten)
 set(POSIX_HOST_CASES_launcher
   Commands/LauncherCommandTest.* LauncherTest.CommandOf124CharactersRuns
-  LauncherTest.FindsTheLocationFileWhateverTheCaseOfItsName LauncherTest.UsesTheInterpreterNamedByComspec
-  Places/LauncherSearchTest.*)
+  LauncherTest.FindsTheLocationFileWhateverTheCaseOfItsName LauncherTest.RunsTheCommandInShWhateverTheUsersShell
+  LauncherTest.LimitCountsTheArgumentsAsGivenNotTheirQuotes Places/LauncherSearchTest.*)
 
 # One test program per folder, as on POSIX; each runs as one test under wine.
 function(pennet_windows_suite name)

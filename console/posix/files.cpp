@@ -7,12 +7,12 @@
 #include <cerrno>
 
 #include "console/host.h"
+#include "console/posix/directories.h"
 #include "console/run_time_error.h"
 
 namespace console::host {
-namespace {
 
-int errorOfErrno(int err, bool directoryMissing = false) {
+int errorOfErrno(int err, bool directoryMissing) {
   switch (err) {
     case ENOENT: return directoryMissing ? error::pathNotFound : error::fileNotFound;
     case ENOTDIR: return error::pathNotFound;
@@ -29,6 +29,8 @@ int errorOfErrno(int err, bool directoryMissing = false) {
     default: return error::pathFileAccessError;
   }
 }
+
+namespace {
 
 int descriptor(FileHandle file) { return static_cast<int>(file); }
 

@@ -1,13 +1,18 @@
 // DOS paths on a POSIX host: drive C: is the root, names match without regard to case.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "console/dos_path.h"
 #include "console/host.h"
+#include "console/posix/directories.h"
 
 namespace console {
 namespace {
@@ -19,25 +24,47 @@ bool isDirectory(const std::string& hostPath) {
   return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The entry of the host directory that the DOS name part stands for, if there is one.
-std::optional<std::string> findEntry(const std::string& directory, const std::string& part) {
-  DIR* listing = opendir(directory.c_str());
-  if (!listing) return std::nullopt;
-  std::optional<std::string> found;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name == part) {
-      found = part;
-      break;
-    }
-    if (equalIgnoringCase(name, part) && (!found || name < *found)) found = std::string(name);
-  }
-  closedir(listing);
+std::string joinHost(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+// A missing entry or directory is no failure; anything else that stops a look-up (EACCES on a
+// search, EIO) is.
+bool meansMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+
+struct Entry {
+  std::optional<std::string> name;
+  int error = 0;
+};
+
+// Whether the entry exists under exactly this name; one look-up.
+Entry exactEntry(const std::string& directory, const std::string& name) {
+  struct stat status {};
+  if (lstat(joinHost(directory, name).c_str(), &status) == 0) return {name, 0};
+  return {std::nullopt, meansMissing(errno) ? 0 : host::errorOfErrno(errno)};
+}
+
+// The entry of the host directory that the DOS name part stands for: the exact spelling first,
+// else the first case-insensitive match in byte order.
+Entry findEntry(const std::string& directory, const std::string& part) {
+  Entry exact = exactEntry(directory, part);
+  if (exact.name || exact.error) return exact;
+  Entry found;
+  std::shared_ptr<const std::vector<std::string>> names = host::namesIn(directory, found.error);
+  if (!names) return found;
+  auto match = std::find_if(names->begin(), names->end(), [&](const std::string& name) { return equalIgnoringCase(name, part); });
+  if (match != names->end()) found.name = *match;
   return found;
 }
 
-std::string joinHost(const std::string& directory, const std::string& name) {
-  return directory == "/" ? "/" + name : directory + "/" + name;
+// How many leading parts of the path are the working directory's own (case aside).
+std::size_t workingDirectoryParts(const std::vector<std::string>& parts, const std::string& workingDirectory) {
+  std::vector<std::string> here = splitDosParts(workingDirectory);
+  if (here.size() > parts.size()) return 0;
+  for (std::size_t i = 0; i < here.size(); ++i) {
+    if (!equalIgnoringCase(parts[i], here[i])) return 0;
+  }
+  return here.size();
 }
 
 }  // namespace
@@ -77,23 +104,45 @@ Text dosDirectoryOf(std::string_view hostDirectory) {
   return toCapitals(path);
 }
 
-HostPath resolveHostPath(std::string_view fullDosPath) {
+HostPath resolveHostPath(std::string_view fullDosPath, const std::string& workingDirectory) {
   std::vector<std::string> parts = splitDosParts(fullDosPath.substr(std::min<std::size_t>(2, fullDosPath.size())));
   HostPath result{"/", false, true};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  std::size_t known = workingDirectoryParts(parts, workingDirectory);
+  if (known > 0) result.path = workingDirectory;
+  for (std::size_t i = known; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    std::optional<std::string> entry = result.directoryMissing ? std::nullopt : findEntry(result.path, parts[i]);
-    std::string name = entry.value_or(parts[i]);
-    if (last && !entry) {
+    Entry entry = result.directoryMissing ? Entry{} : findEntry(result.path, parts[i]);
+    if (entry.error) {
+      result.error = entry.error;
+      return result;
+    }
+    std::string name = entry.name.value_or(parts[i]);
+    if (last && !entry.name) {
       for (char& c : name) c = lowerLetter(c);
     }
     result.path = joinHost(result.path, name);
     if (last) {
-      result.lastPartFound = entry.has_value();
+      result.lastPartFound = entry.name.has_value();
     } else if (!result.directoryMissing && !isDirectory(result.path)) {
       result.directoryMissing = true;
     }
   }
+  return result;
+}
+
+std::optional<HostPath> givenHostPath(const std::string& workingDirectory, const std::string& hostText) {
+  HostPath result{hostText.starts_with('/') ? hostText : joinHost(workingDirectory, hostText), false, false};
+  struct stat status {};
+  if (lstat(result.path.c_str(), &status) == 0) {
+    result.lastPartFound = true;
+    return result;
+  }
+  if (!meansMissing(errno)) {
+    result.error = host::errorOfErrno(errno);
+    return result;
+  }
+  std::size_t lastSeparator = result.path.find_last_of('/');
+  result.directoryMissing = lastSeparator > 0 && !isDirectory(result.path.substr(0, lastSeparator));
   return result;
 }
 
@@ -104,4 +153,73 @@ std::string plainHostPath(std::string_view dosPath) {
   return host;
 }
 
+namespace host {
+namespace {
+
+// A directory's listing and the state of the directory it was taken from.
+struct Listing {
+  std::shared_ptr<const std::vector<std::string>> names;  // in byte order
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{}, changed{};
+};
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool sameState(const Listing& listing, const struct stat& status) {
+  return listing.device == status.st_dev && listing.inode == status.st_ino && sameTime(listing.modified, status.st_mtim) &&
+         sameTime(listing.changed, status.st_ctim);
+}
+
+// A file system stamps changes with a coarse clock: a listing taken within this time of the
+// directory's last change could miss an entry made in the same tick, so it is not kept.
+constexpr long long settledNanoseconds = 100'000'000;
+
+bool settledBefore(const timespec& change, const timespec& listedAt) {
+  long long gap = (static_cast<long long>(listedAt.tv_sec) - change.tv_sec) * 1'000'000'000LL + (listedAt.tv_nsec - change.tv_nsec);
+  return gap > settledNanoseconds;
+}
+
+// The listings of this run, by host directory.
+std::map<std::string, Listing>& listings() {
+  static std::map<std::string, Listing> byDirectory;
+  return byDirectory;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<std::string>> namesIn(const std::string& directory, int& failure) {
+  struct stat status {};
+  if (stat(directory.c_str(), &status) != 0) {
+    failure = meansMissing(errno) ? 0 : errorOfErrno(errno);
+    return nullptr;
+  }
+  auto known = listings().find(directory);
+  if (known != listings().end() && sameState(known->second, status)) return known->second.names;
+  timespec listedAt{};
+  clock_gettime(CLOCK_REALTIME, &listedAt);
+  DIR* listing = opendir(directory.c_str());
+  if (!listing) {
+    failure = meansMissing(errno) ? 0 : errorOfErrno(errno);
+    return nullptr;
+  }
+  auto names = std::make_shared<std::vector<std::string>>();
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) names->emplace_back(entry->d_name);
+  int readFailure = errno;
+  closedir(listing);
+  if (readFailure != 0) {
+    failure = errorOfErrno(readFailure);
+    return nullptr;
+  }
+  std::sort(names->begin(), names->end());
+  if (settledBefore(status.st_mtim, listedAt) && settledBefore(status.st_ctim, listedAt)) {
+    listings()[directory] = {names, status.st_dev, status.st_ino, status.st_mtim, status.st_ctim};
+  } else {
+    listings().erase(directory);
+  }
+  return names;
+}
+
+}  // namespace host
 }  // namespace console

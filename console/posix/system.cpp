@@ -1,10 +1,13 @@
-// The system services' host side on POSIX: the probe reads the directory, words are quoted for a
-// POSIX shell, and the interpreter is COMSPEC, else $SHELL, else /bin/sh, with -c.
-#include <dirent.h>
+// The system services' host side on POSIX: the probe looks a name up (and lists the directory only
+// for wildcards or a name not spelled exactly), words are quoted for a POSIX shell, built commands
+// run through /bin/sh -c, and the user's interpreter is COMSPEC, else $SHELL, else /bin/sh.
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include "console/dos_path.h"
 #include "console/host.h"
+#include "console/posix/directories.h"
 #include "console/system.h"
 
 namespace console {
@@ -39,67 +42,72 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+constexpr const char* systemShell = "/bin/sh";
+
 bool isDirectoryEntry(const std::string& hostDirectory, const std::string& name) {
   struct stat status {};
   std::string path = hostDirectory == "/" ? "/" + name : hostDirectory + "/" + name;
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool anyEntryMatches(const std::string& hostDirectory, std::string_view pattern, int attributeMask) {
-  DIR* listing = opendir(hostDirectory.c_str());
-  if (!listing) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (name[0] == '.' && !(attributeMask & hiddenAttribute)) continue;
-    if (matchesPattern(pattern, name) && !isDirectoryEntry(hostDirectory, name)) {
-      found = true;
-      break;
+bool admitted(const std::string& hostDirectory, const std::string& name, int attributeMask) {
+  if (name == "." || name == "..") return false;
+  if (name[0] == '.' && !(attributeMask & hiddenAttribute)) return false;
+  return !isDirectoryEntry(hostDirectory, name);
+}
+
+bool anyEntryMatches(const std::string& hostDirectory, std::string_view pattern, int attributeMask, int& failure) {
+  // A name spelled exactly as the pattern needs one look-up, and no listing.
+  if (pattern.find_first_of("*?") == std::string_view::npos) {
+    struct stat status {};
+    std::string exact(pattern);
+    if (lstat((hostDirectory == "/" ? "/" + exact : hostDirectory + "/" + exact).c_str(), &status) == 0 &&
+        admitted(hostDirectory, exact, attributeMask)) {
+      return true;
     }
   }
-  closedir(listing);
-  return found;
+  std::shared_ptr<const std::vector<std::string>> names = host::namesIn(hostDirectory, failure);
+  if (!names) return false;
+  return std::any_of(names->begin(), names->end(), [&](const std::string& name) {
+    return matchesPattern(pattern, name) && admitted(hostDirectory, name, attributeMask);
+  });
 }
 
 // The interpreter's host path: COMSPEC (a DOS-form value through the DOS view), else $SHELL, else
 // /bin/sh.
-std::string interpreterPath(Platform& platform, const Text& currentDirectory) {
+std::string interpreterPath(Platform& platform) {
   if (std::optional<std::string> comspec = platform.environmentValue("COMSPEC")) {
     bool dosForm = comspec->find('\\') != std::string::npos || (comspec->size() >= 2 && (*comspec)[1] == ':');
     if (!dosForm) return *comspec;
-    FullDosPath full = makeFullDosPath(*comspec, currentDirectory);
-    return full.error ? plainHostPath(*comspec) : resolveHostPath(full.path).path;
+    std::string workingDirectory = platform.workingDirectory();
+    FullDosPath full = makeFullDosPath(*comspec, dosDirectoryOf(workingDirectory));
+    return full.error ? plainHostPath(*comspec) : resolveHostPath(full.path, workingDirectory).path;
   }
   std::optional<std::string> shell = platform.environmentValue("SHELL");
   if (shell && !shell->empty()) return *shell;
-  return "/bin/sh";
+  return systemShell;
 }
 
 }  // namespace
 
 namespace host {
 
-bool anyFileMatches(const Text& fullDosPath, int attributeMask) {
+bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::string& workingDirectory, int& failure) {
+  failure = 0;
   std::size_t lastSeparator = fullDosPath.rfind('\\');
   std::string pattern = fullDosPath.substr(lastSeparator + 1);
   if (pattern.empty()) return false;
-  HostPath directory = resolveHostPath(fullDosPath.substr(0, lastSeparator));
-  if (directory.directoryMissing || !directory.lastPartFound) return false;
-  return anyEntryMatches(directory.path, pattern, attributeMask);
+  HostPath directory = resolveHostPath(fullDosPath.substr(0, lastSeparator), workingDirectory);
+  failure = directory.error;
+  if (failure != 0 || directory.directoryMissing || !directory.lastPartFound) return false;
+  return anyEntryMatches(directory.path, pattern, attributeMask, failure);
 }
 
 Text quoteForInterpreter(std::string_view hostText) { return quoteForShell(hostText); }
 
-std::vector<std::string> interpreterCommand(Platform& platform, const Text& currentDirectory,
-                                            const std::optional<Text>& command) {
-  std::vector<std::string> argv{interpreterPath(platform, currentDirectory)};
-  if (command) {
-    argv.push_back("-c");
-    argv.push_back(*command);
-  }
-  return argv;
-}
+std::vector<std::string> shellCommand(const Text& command) { return {systemShell, "-c", command}; }
+
+std::vector<std::string> userInterpreter(Platform& platform) { return {interpreterPath(platform)}; }
 
 }  // namespace host
 }  // namespace console

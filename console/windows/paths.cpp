@@ -63,7 +63,7 @@ Text dosDirectoryOf(std::string_view hostDirectory) {
   return toCapitals(path);
 }
 
-HostPath resolveHostPath(std::string_view fullDosPath) {
+HostPath resolveHostPath(std::string_view fullDosPath, const std::string& /*workingDirectory*/) {
   HostPath result{std::string(fullDosPath), false, false};
   std::size_t lastSeparator = result.path.rfind('\\');
   if (lastSeparator == std::string::npos) return result;
@@ -73,6 +73,12 @@ HostPath resolveHostPath(std::string_view fullDosPath) {
   result.directoryMissing = !directoryAttributes || !(*directoryAttributes & FILE_ATTRIBUTE_DIRECTORY);
   result.lastPartFound = !result.directoryMissing && attributesOf(result.path).has_value();
   return result;
+}
+
+// The DOS path of a given name is already the host's own; the file system matches it without
+// regard to case.
+std::optional<HostPath> givenHostPath(const std::string& /*workingDirectory*/, const std::string& /*hostText*/) {
+  return std::nullopt;
 }
 
 std::string plainHostPath(std::string_view dosPath) { return std::string(dosPath); }

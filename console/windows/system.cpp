@@ -1,5 +1,6 @@
 // The system services' host side on Windows: the probe is the system's find-first, words are
-// quoted for cmd.exe, and the interpreter is COMSPEC, else the system's cmd.exe, with /C.
+// quoted for cmd.exe, built commands run through the system's cmd.exe /C, and the user's
+// interpreter is COMSPEC, else the system's cmd.exe.
 #include <windows.h>
 
 #include "console/dos_path.h"
@@ -28,15 +29,10 @@ std::string systemCommandInterpreter() {
   return windows::textOf(std::wstring_view(directory, length)) + "\\cmd.exe";
 }
 
-bool isCmd(const std::string& interpreter) {
-  std::size_t nameAt = interpreter.find_last_of("\\/:");
-  std::string name = toCapitals(interpreter.substr(nameAt == std::string::npos ? 0 : nameAt + 1));
-  return name == "CMD.EXE" || name == "CMD";
-}
-
 }  // namespace
 
-bool anyFileMatches(const Text& fullDosPath, int attributeMask) {
+bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::string& /*workingDirectory*/, int& failure) {
+  failure = 0;
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileExW(windows::wideOf(fullDosPath).c_str(), FindExInfoBasic, &entry,
                                    FindExSearchNameMatch, nullptr, 0);
@@ -84,20 +80,16 @@ Text quoteForInterpreter(std::string_view hostText) {
   return escaped;
 }
 
-// A relative COMSPEC is Windows' own to resolve, so the current directory is not needed here.
-std::vector<std::string> interpreterCommand(Platform& platform, const Text& /*currentDirectory*/,
-                                            const std::optional<Text>& command) {
+// /S: cmd.exe takes off exactly the outer quotes and runs what stands between them unchanged. The
+// caret quoting is cmd.exe's, so a COMSPEC that names another interpreter does not run it.
+std::vector<std::string> shellCommand(const Text& command) {
+  return {systemCommandInterpreter(), "/S", "/C", "\"" + command + "\""};
+}
+
+// A relative COMSPEC is Windows' own to resolve.
+std::vector<std::string> userInterpreter(Platform& platform) {
   std::optional<std::string> comspec = platform.environmentValue("COMSPEC");
-  std::string interpreter = comspec && !comspec->empty() ? *comspec : systemCommandInterpreter();
-  std::vector<std::string> argv{interpreter};
-  if (!command) return argv;
-  if (isCmd(interpreter)) {
-    // /S: cmd.exe takes off exactly the outer quotes and runs what stands between them unchanged.
-    argv.insert(argv.end(), {"/S", "/C", "\"" + *command + "\""});
-  } else {
-    argv.insert(argv.end(), {"/C", *command});
-  }
-  return argv;
+  return {comspec && !comspec->empty() ? *comspec : systemCommandInterpreter()};
 }
 
 // The host's texts reach the logic already as code page 437 (UTF-16 turned into its codes).

@@ -67,11 +67,15 @@ TEST(DosPath, ResolvesPartsWithoutRegardToCase) {
   std::string base = console::dosDirectoryOf(dir.path().string());
   std::string host = dir.path().string();
 
+  dir.write("Here/x", "");
+  dir.write("HERE/x", "");
+
   struct Case {
     std::string dos;
     std::string host;
     bool directoryMissing;
     bool lastPartFound;
+    std::string workingDirectory = "/";
   };
   const Case cases[] = {
       {base + "\\MAIL\\REPLY.MSG", host + "/Mail/Reply.MSG", false, true},  // first in byte order
@@ -80,10 +84,14 @@ TEST(DosPath, ResolvesPartsWithoutRegardToCase) {
       {base + "\\NODIR\\X.MSG", host + "/NODIR/x.msg", true, false},
       {base + "\\PLAIN\\X", host + "/plain/x", true, false},
       {"C:\\", "/", false, true},
+      // The current directory is the host's own spelling, never a twin of it.
+      {base + "\\HERE\\X", host + "/HERE/x", false, true},
+      {base + "\\HERE\\X", host + "/Here/x", false, true, host + "/Here"},
+      {base + "\\HERE", host + "/Here", false, true, host + "/Here"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.dos);
-    console::HostPath result = console::resolveHostPath(c.dos);
+    SCOPED_TRACE(c.dos + " in " + c.workingDirectory);
+    console::HostPath result = console::resolveHostPath(c.dos, c.workingDirectory);
     EXPECT_EQ(result.path, c.host);
     EXPECT_EQ(result.directoryMissing, c.directoryMissing);
     EXPECT_EQ(result.lastPartFound, c.lastPartFound);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "console/dos_path.h"
 #include "console/testing/memory_platform.h"
@@ -92,11 +93,10 @@ TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {
   dir.write(".hidden", "x");
   dir.write("sub/notes.txt", "x");
   ::mkdir(dir.file("folder.msg").c_str(), 0755);
-  std::string base = console::dosDirectoryOf(dir.path().string());
-  // Exactly 80 characters that name Reply.msg, padded with "." parts and an empty one.
-  std::size_t padding = 80 - dosPath("REPLY.MSG").size();
-  std::string toEighty = base + "\\" + std::string(padding % 2, '\\');
-  for (std::size_t i = 0; i < padding / 2; ++i) toEighty += ".\\";
+  // Exactly 80 characters that name Reply.msg relative to the current directory, padded with "."
+  // parts and an empty one: the probe cuts such a path to its first 80 characters.
+  std::string toEighty = ".\\\\";
+  while (toEighty.size() < 80 - std::string("REPLY.MSG").size()) toEighty += ".\\";
   toEighty += "REPLY.MSG";
   ASSERT_EQ(toEighty.size(), 80u);
   struct Case {
@@ -123,6 +123,9 @@ TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {
       {dosPath("A+B"), 7, false},
       {"", 7, false},
       {toEighty, 7, true},
+      // A path built from the current directory is never cut.
+      {dosPath(std::string(80, 'X') + "\\..\\REPLY.MSG"), 7, true},
+      {dosPath("REPLY.MSG" + std::string(80, 'X')), 7, false},
       {toEighty + "X", 7, true},
       {toEighty.substr(0, 79), 7, false},
   };
@@ -134,16 +137,37 @@ TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {
 
 TEST_F(SystemTest, PathsAndArgumentsLeaveForTheShellQuoted) {
   dir.write("Reply.msg", "x");
-  std::string host = dir.path().string();
+  const std::string host = dir.path().string();
   EXPECT_EQ(console::quoteForShell("it's $(x) `y`"), "'it'\\''s $(x) `y`'");
-  EXPECT_EQ(system.shellQuotedHostPath(dosPath("REPLY.MSG")), "'" + host + "/Reply.msg'");
-  EXPECT_EQ(system.shellQuotedHostPath(dosPath("NEW.MSG")), "'" + host + "/new.msg'");
-  EXPECT_EQ(system.shellQuotedHostPath("D:\\X\\Y"), "'/X/Y'");
-  platform.args = {"a b", "It's", "-x"};
-  EXPECT_EQ(system.shellQuotedArguments(), "'a b' 'It'\\''s' '-x'");
+  struct Case {
+    std::vector<std::string> args;
+    std::function<console::CommandWords(console::System&)> words;
+    std::string dosText;
+    std::string command;
+  };
+  const std::string reply = dosPath("REPLY.MSG");
+  const Case cases[] = {
+      {{}, [&](auto& s) { return s.pathWord(reply); }, reply, "run '" + host + "/Reply.msg'"},
+      {{}, [&](auto& s) { return s.pathWord(dosPath("NEW.MSG")); }, dosPath("NEW.MSG"), "run '" + host + "/new.msg'"},
+      {{}, [](auto& s) { return s.pathWord("D:\\X\\Y"); }, "D:\\X\\Y", "run '/X/Y'"},
+      // The reply the command line names is the file spelled so, also beside a case twin.
+      {{"reply.msg"}, [&](auto& s) { return s.pathWord(reply); }, reply, "run '" + host + "/reply.msg'"},
+      {{host + "/Reply.msg"}, [&](auto& s) { return s.pathWord(reply); }, reply, "run '" + host + "/Reply.msg'"},
+      {{"a b", "It's", "-x"}, [](auto& s) { return s.argumentWords(); }, "A B IT'S -X", "run 'a b' 'It'\\''s' '-x'"},
+      {{}, [](auto& s) { return s.argumentWords(); }, "", "run "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    platform.args = c.args;
+    platform.children.clear();
+    const console::CommandWords words = c.words(system);
+    EXPECT_EQ(words.dosText, c.dosText);
+    system.runCommand("run", words);
+    EXPECT_EQ(platform.children, (std::vector<std::vector<std::string>>{{"/bin/sh", "-c", c.command}}));
+  }
 }
 
-TEST_F(SystemTest, TheInterpreterIsComspecElseShellElseBinSh) {
+TEST_F(SystemTest, BuiltCommandsRunInShWhateverTheUsersInterpreter) {
   struct Case {
     std::map<std::string, std::string> environment;
     std::string interpreter;
@@ -151,7 +175,7 @@ TEST_F(SystemTest, TheInterpreterIsComspecElseShellElseBinSh) {
   const Case cases[] = {
       {{{"COMSPEC", "/usr/bin/dash"}, {"SHELL", "/bin/bash"}}, "/usr/bin/dash"},
       {{{"COMSPEC", "C:\\BIN\\SH"}}, "/bin/sh"},
-      {{{"SHELL", "/bin/bash"}}, "/bin/bash"},
+      {{{"SHELL", "/usr/bin/fish"}}, "/usr/bin/fish"},
       {{{"SHELL", ""}}, "/bin/sh"},
       {{}, "/bin/sh"},
   };
@@ -161,7 +185,7 @@ TEST_F(SystemTest, TheInterpreterIsComspecElseShellElseBinSh) {
     system.runCommand("echo hi");
     system.runInterpreter();
     using Argv = std::vector<std::string>;
-    EXPECT_EQ(platform.children, (std::vector<Argv>{{c.interpreter, "-c", "echo hi"}, {c.interpreter}}));
+    EXPECT_EQ(platform.children, (std::vector<Argv>{{"/bin/sh", "-c", "echo hi"}, {c.interpreter}}));
   }
 }
 
@@ -171,6 +195,20 @@ TEST_F(SystemTest, CommandsOfUpTo124CharactersRun) {
   EXPECT_EQ(terminal.childReleases(), 1);
   EXPECT_EQ(raisedError([&] { system.runCommand(std::string(125, 'c')); }), 5);
   EXPECT_EQ(platform.children.size(), 1u) << "nothing runs";
+}
+
+TEST_F(SystemTest, TheLimitCountsTheWordsInDosFormNotTheirQuoting) {
+  // "it's" takes three characters more quoted; only the DOS text counts.
+  platform.args = {"it's"};
+  const console::CommandWords words = system.argumentWords();
+  ASSERT_EQ(words.dosText, "IT'S");
+  for (std::size_t length : {122u, 123u, 124u}) {
+    platform.children.clear();
+    system.runCommand(std::string(length - 5, 'c'), words);
+    ASSERT_EQ(platform.children.size(), 1u) << length;
+    EXPECT_EQ(platform.children[0][2], std::string(length - 5, 'c') + " 'it'\\''s'");
+  }
+  EXPECT_EQ(raisedError([&] { system.runCommand(std::string(120, 'c'), words); }), 5);
 }
 
 TEST_F(SystemTest, AChildThatCannotStartIsAnError) {

@@ -118,8 +118,6 @@ const std::vector<FailureCase> failureCases{
      "Input past end of file in module PENRUN   at address 0002:0003"},
     {"CommandOf125Characters", "./rec.sh " + std::string(115, 'x') + "\n", std::nullopt,
      "Illegal function call in module PENRUN   at address 0003:0001"},
-    {"InterpreterMissing", "./rec.sh\n", "/nonexistent/shell",
-     "Illegal function call in module PENRUN   at address 0003:0001"},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }

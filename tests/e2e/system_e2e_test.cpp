@@ -42,12 +42,9 @@ TEST(SystemEndToEnd, TheMessagePathReachesTheShellIntact) {
   console::Files files(platform);
   console::System system(console, files, platform);
   const std::string dosMessage = console::dosDirectoryOf(dir.path().string()) + "\\" + hostile + "\\REPLY.MSG";
-  const std::string command =
-      console::quoteForShell(dir.file("record").string()) + " " + system.shellQuotedHostPath(dosMessage);
-  ASSERT_LE(command.size(), 124u);
-  ::unsetenv("COMSPEC");
-  ::setenv("SHELL", "/bin/sh", 1);
-  system.runCommand(command);
+  const std::string command = console::quoteForShell(dir.file("record").string());
+  ASSERT_LE(command.size() + 1 + dosMessage.size(), 124u);
+  system.runCommand(command, system.pathWord(dosMessage));
 
   EXPECT_EQ(dir.read("seen"), "1|" + dir.file(hostile + "/Reply.MSG").string());
   EXPECT_FALSE(dir.exists("tick"));
@@ -56,10 +53,10 @@ TEST(SystemEndToEnd, TheMessagePathReachesTheShellIntact) {
 }
 
 const std::string missingInterpreterReport =
-    "Illegal function call in module DRIVER   at address 0003:0001";
+    "Illegal function call in module DRIVER   at address 0003:0002";
 
 TEST(SystemEndToEnd, TheReportOnATerminalAsksForAKey) {
-  PtySession session({.argv = {TEST_DRIVER_BINARY, "println before", "run echo never"},
+  PtySession session({.argv = {TEST_DRIVER_BINARY, "println before", "shell"},
                       .workingDirectory = "",
                       .environment = {{"COMSPEC", "/nonexistent/shell"}}});
   ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system")) << session.screenText();
@@ -71,7 +68,7 @@ TEST(SystemEndToEnd, TheReportOnATerminalAsksForAKey) {
 
 TEST(SystemEndToEnd, TheReportThroughPipesGoesToStandardErrorWithoutTheKeyRequest) {
   testing_support::ProgramResult run = testing_support::runProgram(
-      {.argv = {TEST_DRIVER_BINARY, "println before", "run echo never"},
+      {.argv = {TEST_DRIVER_BINARY, "println before", "shell"},
        .environment = {{"COMSPEC", "/nonexistent/shell"}}});
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.errors.find(missingInterpreterReport), std::string::npos) << run.errors;

@@ -90,12 +90,12 @@ TEST_F(LauncherTest, FindsTheLocationFileWhateverTheCaseOfItsName) {
   EXPECT_EQ(commandRun(), "edit.sh " + quoteForShell("x"));
 }
 
-TEST_F(LauncherTest, UsesTheInterpreterNamedByComspec) {
+TEST_F(LauncherTest, RunsTheCommandInShWhateverTheUsersShell) {
   writeFile("bat.loc", "edit.sh\n");
-  platform.environment["COMSPEC"] = "/bin/bash";
-  platform.environment["SHELL"] = "/bin/zsh";
+  platform.environment["COMSPEC"] = "/usr/bin/tcsh";
+  platform.environment["SHELL"] = "/usr/bin/fish";
   runLauncher();
-  EXPECT_EQ(platform.children, std::vector<Argv>{(Argv{"/bin/bash", "-c", "edit.sh "})});
+  EXPECT_EQ(platform.children, std::vector<Argv>{(Argv{"/bin/sh", "-c", "edit.sh "})});
 }
 
 TEST_F(LauncherTest, CommandOf124CharactersRuns) {
@@ -104,12 +104,13 @@ TEST_F(LauncherTest, CommandOf124CharactersRuns) {
   EXPECT_EQ(commandRun().size(), 124u);
 }
 
-TEST_F(LauncherTest, LimitCountsTheQuotesOfTheArguments) {
+TEST_F(LauncherTest, LimitCountsTheArgumentsAsGivenNotTheirQuotes) {
   writeFile("bat.loc", "edit.sh\n");
-  std::string argument = "a b";
-  while (("edit.sh " + quoteForShell(argument)).size() < 125) argument += 'a';
-  ASSERT_LT(("edit.sh " + argument).size(), 125u);
-  EXPECT_EQ(runLauncher({argument}), 255);
+  const std::string fits = "it's " + std::string(124 - 8 - 5, 'a');  // 8: "edit.sh " and 124 in all
+  EXPECT_EQ(runLauncher({fits}), 0);
+  EXPECT_EQ(commandRun(), "edit.sh " + quoteForShell(fits));
+  platform.children.clear();
+  EXPECT_EQ(runLauncher({fits + "a"}), 255);
   EXPECT_TRUE(contains(terminal.report(), "Illegal function call")) << terminal.report();
   EXPECT_TRUE(platform.children.empty());
 }

@@ -92,6 +92,13 @@ TEST_F(RealCmd, SeveralWordsStaySeparate) {
   EXPECT_EQ(wordsSeen({"a b", "q\"&x", "c"}), "a b\nq\"&x\nc\n");
 }
 
+// The system's own cmd.exe, which runs every command the logic builds.
+std::string systemCmd() {
+  wchar_t system[MAX_PATH];
+  UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  return std::string(system, system + length) + "\\cmd.exe";
+}
+
 // The logic's commands as they leave for cmd.exe, on an in-memory console.
 class WindowsCommands : public ::testing::Test {
  protected:
@@ -115,7 +122,7 @@ TEST_F(WindowsCommands, SpellCheckerGetsTheReplyPathQuotedForCmd) {
   const std::string reply = console::toCapitals(platform.cwd) + "\\REPLY.MSG";
   ASSERT_EQ(platform.children.size(), 1u);
   EXPECT_EQ(platform.children[0],
-            (Argv{"C:\\WINDOWS\\SYSTEM32\\CMD.EXE", "/S", "/C", "\"speller.exe -x " + quoteForInterpreter(reply) + "\""}));
+            (Argv{systemCmd(), "/S", "/C", "\"speller.exe -x " + quoteForInterpreter(reply) + "\""}));
 }
 
 TEST_F(WindowsCommands, LauncherRunsTheFirstLineWithItsArgumentsThroughCmd) {
@@ -136,12 +143,21 @@ TEST_F(WindowsCommands, F10RunsTheInterpreterAlone) {
   EXPECT_EQ(platform.children[0], (Argv{"C:\\WINDOWS\\SYSTEM32\\CMD.EXE"}));
 }
 
-TEST_F(WindowsCommands, AnotherInterpreterGetsSlashCAndTheCommandAsTheyStand) {
+// The caret quoting is cmd.exe's: another interpreter named by COMSPEC is the user's (F10), never
+// the one that runs a built command.
+TEST_F(WindowsCommands, AnotherComspecIsOnlyTheUsersInterpreter) {
   platform.environment["COMSPEC"] = "C:\\TOOLS\\4NT.EXE";
   dir.write("bat.loc", "edit.bat\r\n");
   EXPECT_EQ(console::runProgram("PENRUN", terminal, platform, launcher::run), 0) << terminal.report();
   ASSERT_EQ(platform.children.size(), 1u);
-  EXPECT_EQ(platform.children[0], (Argv{"C:\\TOOLS\\4NT.EXE", "/C", "edit.bat "}));
+  EXPECT_EQ(platform.children[0], (Argv{systemCmd(), "/S", "/C", "\"edit.bat \""}));
+
+  dir.write("PENNET.CFG", ";\r\n;\r\n;\r\n;\r\n;\r\n");
+  platform.children.clear();
+  platform.args = {"reply.msg"};
+  terminal.type(std::vector<console::Text>{console::Text{'\0', 68}, "0"});
+  EXPECT_EQ(console::runProgram("PENNET", terminal, platform, finisher::run), 0) << terminal.report();
+  EXPECT_EQ(platform.children, (std::vector<Argv>{{"C:\\TOOLS\\4NT.EXE"}}));
 }
 
 TEST_F(WindowsCommands, WithoutComspecTheSystemsOwnCmdRuns) {
@@ -149,9 +165,7 @@ TEST_F(WindowsCommands, WithoutComspecTheSystemsOwnCmdRuns) {
   dir.write("bat.loc", "edit.bat\r\n");
   EXPECT_EQ(console::runProgram("PENRUN", terminal, platform, launcher::run), 0) << terminal.report();
   ASSERT_EQ(platform.children.size(), 1u);
-  wchar_t system[MAX_PATH];
-  UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  EXPECT_EQ(platform.children[0][0], std::string(system, system + length) + "\\cmd.exe");
+  EXPECT_EQ(platform.children[0][0], systemCmd());
 }
 
 }  // namespace

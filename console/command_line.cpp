@@ -1,0 +1,43 @@
+#include "console/command_line.h"
+
+#include <algorithm>
+
+namespace console {
+namespace {
+
+std::string joinedByBlanks(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  return line;
+}
+
+}  // namespace
+
+Text commandLineTextOf(const std::vector<std::string>& words) {
+  Text line = joinedByBlanks(words);
+  std::replace(line.begin(), line.end(), '/', '\\');
+  // Kept whole, however long: a reply path cut short could name another file, while a path too
+  // long to open is refused as such.
+  return toCapitals(trimLeadingBlanks(line));
+}
+
+std::optional<HostPath> givenPathFor(Platform& platform, const Text& dosPath) {
+  const std::vector<std::string> words = platform.arguments();
+  const std::string given = joinedByBlanks(words);
+  const Text named = commandLineTextOf(words);
+  if (given.empty() || (named.size() >= 2 && named[1] == ':')) return std::nullopt;
+  const std::string workingDirectory = platform.workingDirectory();
+  const Text here = dosDirectoryOf(workingDirectory);
+  bool same = dosPath == named || dosPath == here + "\\" + named;
+  if (!same) {
+    FullDosPath path = makeFullDosPath(dosPath, here), namedPath = makeFullDosPath(named, here);
+    same = !path.error && !namedPath.error && path.path == namedPath.path;
+  }
+  if (!same) return std::nullopt;
+  return givenHostPath(workingDirectory, given);
+}
+
+}  // namespace console
