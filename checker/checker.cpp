@@ -246,8 +246,9 @@ void checkSignatures(Report& report, const fs::path& directory, const std::vecto
 }
 
 #ifdef _WIN32
-// cmd.exe finds a program in the current directory, then in each directory of PATH (separated by
-// ";"); a name without an extension is tried with each extension of PATHEXT.
+// cmd.exe finds a program in the current directory (PENNET's directory, where PENNET runs the
+// spell checker), then in each directory of PATH (separated by ";"); a name without an extension
+// is tried with each extension of PATHEXT.
 constexpr char pathSeparator = ';';
 
 bool isProgramFile(const fs::path& file) {
@@ -267,7 +268,7 @@ bool foundAs(const fs::path& candidate) {
 
 bool namesADirectory(const std::string& program) { return program.find_first_of("/\\:") != std::string::npos; }
 
-std::string searchedPath(const std::string& path) { return ".;" + path; }
+std::string searchedPath(const std::string& directory, const std::string& path) { return directory + ";" + path; }
 #else
 constexpr char pathSeparator = ':';
 
@@ -278,19 +279,19 @@ bool foundAs(const fs::path& file) {
 
 bool namesADirectory(const std::string& program) { return program.find('/') != std::string::npos; }
 
-std::string searchedPath(const std::string& path) { return path; }
+std::string searchedPath(const std::string& /*directory*/, const std::string& path) { return path; }
 #endif
 
-bool foundOnPath(const std::string& program, const std::string& path) {
+bool foundOnPath(const std::string& program, const std::string& pennetDirectory, const std::string& path) {
   if (namesADirectory(program)) return foundAs(program);
-  std::istringstream directories(searchedPath(path));
+  std::istringstream directories(searchedPath(pennetDirectory, path));
   for (std::string directory; std::getline(directories, directory, pathSeparator);) {
     if (foundAs(fs::path(directory.empty() ? "." : directory) / program)) return true;
   }
   return false;
 }
 
-void checkSpellChecker(Report& report, const std::string& where, const std::string& line1, const std::string& path) {
+void checkSpellChecker(Report& report, const std::string& where, const std::string& line1, const SetUp& setUp) {
   const std::size_t start = line1.find_first_not_of(" \t");
   if (start == std::string::npos) {
     report.fault(where, "the spell checker is on but has no command: start the line with \";\" to switch it off");
@@ -300,7 +301,7 @@ void checkSpellChecker(Report& report, const std::string& where, const std::stri
   const bool quoted = line1[start] == '"';
   const std::size_t nameStart = quoted ? start + 1 : start;
   const std::string program = line1.substr(nameStart, line1.find_first_of(quoted ? "\"" : " \t", nameStart) - nameStart);
-  if (!foundOnPath(program, path)) report.fault(where, "the spell checker \"" + program + "\" is not found on PATH");
+  if (!foundOnPath(program, setUp.directory, setUp.path)) report.fault(where, "the spell checker \"" + program + "\" is not found on PATH");
 }
 
 void checkStampLine(Report& report, const std::string& configName, const std::array<Text, 5>& lines, const SetUp& setUp) {
@@ -373,7 +374,7 @@ int check(const SetUp& setUp, std::ostream& out, std::ostream& err) {
   std::array<Text, 5> lines;
   const TextFile config = splitLines(*configBytes);
   for (std::size_t n = 0; n < lines.size() && n < config.lines.size(); ++n) lines[n] = withoutZeros(config.lines[n]);
-  if (!switchedOff(lines[0])) checkSpellChecker(report, at(*configName, 1), lines[0], setUp.path);
+  if (!switchedOff(lines[0])) checkSpellChecker(report, at(*configName, 1), lines[0], setUp);
   checkStampLine(report, *configName, lines, setUp);
   if (!switchedOff(lines[4])) checkClock(report, at(*configName, 5), lines[4]);
 

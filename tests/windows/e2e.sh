@@ -161,6 +161,17 @@ diff <(tr -d '\r' < "$work/check.txt") "$source/tests/checker/fixture.expected" 
 PENNET_HOME="$fixture" PENNET_REPLY_CHARSET=cp437 wine "$build/pennet-check.exe" > "$work/check.txt" 2>&1 || true
 grep -qF "PENNET.009:2: byte 0xE3" "$work/check.txt" || fail "pennet-check.exe does not write the signatures in the reply charset"
 
+echo "-- pennet-check.exe: a spell checker in PENNET's folder, or named in quotes with blanks in its path, is found"
+dir="$work/check-speller" && mkdir "$dir"
+printf '@exit /b 0\r\n' > "$dir/speller.cmd"
+printf 'sig\r\n' > "$dir/PENNET.001"
+cp "$build/argv_dump.exe" "$work/with blank.exe"
+for line1 in 'speller -c' 'speller.cmd' "\"$(winepath -w "$work/with blank.exe")\" -x"; do
+  printf '%s\r\n;\r\n;\r\n;\r\n;\r\n' "$line1" > "$dir/PENNET.CFG"
+  PENNET_HOME="$(winepath -w "$dir")" wine "$build/pennet-check.exe" > "$work/check.txt" 2>&1 ||
+    { fail "pennet-check.exe did not find the spell checker of '$line1'"; cat "$work/check.txt" >&2; }
+done
+
 echo "-- --help and --version of every program"
 for program in pennet penrun pennet-check pennet-editor; do
   version=$(wine "$build/$program.exe" --version 2>&1 | tr -d '\r') || fail "$program.exe --version failed"
