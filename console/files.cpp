@@ -244,7 +244,8 @@ void Files::openForReading(const Text& path, int number) {
   raiseOnFailure(opened.error, place);
   auto file = std::make_unique<OpenFile>(Mode::reading, opening.fullPath, opening.host.path, opened);
   OpenFile* reading = file.get();
-  file->reader.emplace([reading](char* into, std::size_t size) -> std::size_t {
+  file->reader.emplace([this, reading](char* into, std::size_t size) -> std::size_t {
+    if (stopCheck_) stopCheck_();
     std::size_t got = 0;
     raiseOnFailure(host::readHostFile(reading->handle, into, size, reading->readFrom, got), place::readLine);
     reading->readFrom += static_cast<std::int64_t>(got);
@@ -409,6 +410,8 @@ void Files::putBackUnfinished() {
     }
   }
 }
+
+void Files::checkForStopsWith(std::function<void()> check) { stopCheck_ = std::move(check); }
 
 std::vector<Text> Files::takeNotes() { return std::exchange(notes_, {}); }
 

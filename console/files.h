@@ -51,6 +51,8 @@ class Files {
   void closeFile(int number);
   void closeAllFiles();
   bool isOpen(int number) const;
+  // Called before every read of a file's bytes, so that reading a long file notices a stop.
+  void checkForStopsWith(std::function<void()> check);
   // Puts every file opened with openForAppendingWhole back as it was, and forgets it.
   void putBackUnfinished();
   // What the user must know about files that could not be put back (which file, what it holds,
@@ -69,6 +71,7 @@ class Files {
   Platform& platform_;
   std::map<int, std::unique_ptr<OpenFile>> open_;
   std::vector<Text> notes_;
+  std::function<void()> stopCheck_;
 };
 
 }  // namespace console

@@ -66,6 +66,7 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view u
 int runProgram(std::string_view programName, Terminal& terminal, Platform& platform, const ProgramBody& body) {
   Console console(terminal);
   Files files(platform);
+  files.checkForStopsWith([&console] { console.checkStop(); });
   System system(console, files, platform);
   Services services{console, files, system};
   auto [row, column] = terminal.cursorAtStart();

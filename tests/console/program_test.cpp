@@ -58,6 +58,24 @@ TEST_F(ProgramTest, AStopFromOutsideWritesWhatTheFilesHeldBack) {
   EXPECT_EQ(dir.read("reply.msg"), "Hi\nsigned\n");
 }
 
+// A file read through (a long list or signature) notices a stop from outside while it reads, and
+// a reply appended to whole or not at all is put back.
+TEST_F(ProgramTest, AStopWhileReadingEndsTheProgramAndPutsAWholeReplyBack) {
+  dir.write("LONG.TXT", std::string(1 << 20, 'x'));
+  dir.write("reply.msg", "mine\n");
+  terminal.keepInputOpen(true);
+  int code = run([this](Services& s) {
+    s.files.openForAppendingWhole("REPLY.MSG", 2, [] {});
+    s.files.writeLine(2, "signature");
+    s.files.openForReading("LONG.TXT", 3);
+    terminal.requestStop(15);
+    s.files.readLine(3);
+    ADD_FAILURE() << "the read went on after the stop";
+  });
+  EXPECT_EQ(code, 128 + 15);
+  EXPECT_EQ(dir.read("reply.msg"), "mine\n");
+}
+
 TEST_F(ProgramTest, TheReportWithoutATerminalAsksForNoKey) {
   terminal.setInteractive(false);
   EXPECT_EQ(run(openMissingFile), 255);
