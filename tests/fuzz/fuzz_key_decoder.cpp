@@ -1,5 +1,6 @@
 // Arbitrary terminal bytes in arbitrary read splits. The first two bytes choose the splits and
-// whether the terminal goes quiet between reads (a flush) or a cursor report is expected.
+// whether the terminal goes quiet between reads (a flush, or a terminal's time-out that waits for a
+// late rest) or a cursor report is expected.
 // Checked: every key text is one character or character 0 and a scan code; nothing is pending
 // after a flush; and without flushes between the reads, the keys do not depend on the splits.
 #include <cstddef>
@@ -23,8 +24,9 @@ void collect(std::vector<console::Text>& all, std::vector<console::Text> keys) {
   }
 }
 
-std::vector<console::Text> flushed(console::KeyDecoder& decoder, std::vector<console::Text> keys) {
-  collect(keys, decoder.flushPending());
+std::vector<console::Text> flushed(console::KeyDecoder& decoder, std::vector<console::Text> keys,
+                                   bool timedOut = false) {
+  collect(keys, timedOut ? decoder.timeOut() : decoder.flushPending());
   check(!decoder.pending());
   return keys;
 }
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = 1 + (state >> 16) % 8;
     collect(splitKeys, split.feed(bytes.substr(at, length)));
     at += length;
-    if (flushBetweenReads && (state & 0x100)) splitKeys = flushed(split, std::move(splitKeys));
+    if (flushBetweenReads && (state & 0x100)) splitKeys = flushed(split, std::move(splitKeys), (state & 0x200) != 0);
   }
   splitKeys = flushed(split, std::move(splitKeys));
 
