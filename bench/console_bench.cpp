@@ -37,7 +37,7 @@ constexpr std::string_view echoLetters = "abcdefgijknoprstuvwxyz";
 // --- The two loops under measurement, each the whole program of a child in a pseudo-terminal --
 
 // The menu's loop on the console: every pass polls for a key and redraws the clock; a key is
-// echoed at (3, 1); "q" or the end of the run ends it.
+// echoed at (3, 1), Esc as "<Esc>"; "q" or the end of the run ends it.
 int consoleMenuLoop(std::chrono::seconds runFor) {
   static char name[] = "bench";
   static char* argv[] = {name, nullptr};
@@ -45,11 +45,12 @@ int consoleMenuLoop(std::chrono::seconds runFor) {
     console::Console& screen = services.console;
     const auto end = screen.terminal().now() + runFor;
     while (screen.terminal().now() < end) {
+      screen.wakeWithin(services.system.timeOfDayTextChangesIn());  // as the menu's clock does
       const console::Text key = screen.pollKey();
       if (key == "q") return;
       if (!key.empty()) {
         screen.placeCursor(3, 1);
-        screen.printText(key, false);
+        screen.printText(key == "\x1b" ? "<Esc>" : key, false);
       }
       screen.placeCursor(1, 70);
       screen.printText(services.system.timeOfDayText() + " AM", false);
@@ -189,6 +190,29 @@ LoopFigures measure(const std::function<int(std::chrono::seconds)>& loop) {
   return figures;
 }
 
+// A lone Esc, as a person presses it: the time until the console has taken it as Esc (it waits
+// whether the rest of a key's sequence follows), median and 99th percentile.
+std::pair<double, double> loneEscapeLatency() {
+  constexpr int presses = 40;
+  PtyChild typing([] { return consoleMenuLoop(60s); });
+  typing.pumpUntil(Clock::now() + 1s, [](std::string_view bytes) { return bytes.find(':') != std::string_view::npos; });
+  std::vector<double> latencies;
+  for (int i = 0; i < presses; ++i) {
+    typing.pumpUntil(Clock::now() + std::chrono::milliseconds(60 + i % 40), [](std::string_view) { return false; });
+    const auto pressed = Clock::now();
+    typing.send("\x1b");
+    if (typing.pumpUntil(pressed + 1s, [](std::string_view bytes) { return bytes.find('<') != std::string_view::npos; })) {
+      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+    }
+    typing.send("x");  // over the "<", so that the next Esc draws it anew
+    typing.pumpUntil(Clock::now() + 1s, [](std::string_view bytes) { return bytes.find('x') != std::string_view::npos; });
+  }
+  typing.send("q");
+  if (latencies.empty()) return {0, 0};
+  std::sort(latencies.begin(), latencies.end());
+  return {latencies[latencies.size() / 2], latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)]};
+}
+
 // --- Bytes of the renderer --------------------------------------------------------------------
 
 std::size_t bytesForOneClockTick() {
@@ -232,6 +256,9 @@ int main() {
   printRow("idle loop, bytes sent per second", ours.idleBytesPerSecond, naive.idleBytesPerSecond, "B", "");
   printRow("key to screen, median", ours.latencyP50Ms, naive.latencyP50Ms, "ms", "");
   printRow("key to screen, 99th percentile", ours.latencyP99Ms, naive.latencyP99Ms, "ms", "goal < 5");
+  const auto [escapeMedian, escape99] = loneEscapeLatency();
+  std::printf("  %-34s %10.2f %10s  %-4s %s\n", "lone Esc to screen, median", escapeMedian, "", "ms", "");
+  std::printf("  %-34s %10.2f %10s  %-4s %s\n", "lone Esc to screen, 99th percentile", escape99, "", "ms", "goal < 50");
   std::printf("  %-34s %10zu %10s  %-4s %s\n", "bytes for one clock tick", bytesForOneClockTick(), "", "B", "goal < 40");
   std::printf("  %-34s %10zu %10s  %-4s %s\n", "bytes for a full two-colour redraw", bytesForFullTwoColourRedraw(), "", "B",
               "goal < 6144");
