@@ -321,6 +321,19 @@ void checkStampLine(Report& report, const std::string& configName, const std::ar
                    std::to_string(finisher::stampLineLimit) + ": \"" + written + "\"");
 }
 
+bool switchedOff(const Text& line) { return !line.empty() && line[0] == ';'; }
+
+// The stamp line is written as configuration lines 2 to 4 have it: UTF-8 there reaches a reply in
+// another charset as it stands.
+void checkStampCharset(Report& report, const std::string& configName, const std::array<Text, 5>& lines,
+                       const std::string& charsetName) {
+  for (std::size_t n = 1; n <= 3; ++n) {
+    if (switchedOff(lines[n]) || !console::isUtf8Text(lines[n])) continue;
+    report.fault(at(configName, n + 1), "UTF-8 text goes into the stamp line as it stands, not in the reply's charset (" +
+                                            charsetName + ")");
+  }
+}
+
 void checkClock(Report& report, const std::string& where, const Text& line5) {
   const finisher::ClockColours colours = finisher::clockColoursOf(line5);
   auto number = [](double value) {
@@ -341,8 +354,6 @@ void checkClock(Report& report, const std::string& where, const Text& line5) {
                             std::to_string(colours.background) + " and cannot be seen");
   }
 }
-
-bool switchedOff(const Text& line) { return !line.empty() && line[0] == ';'; }
 
 }  // namespace
 
@@ -386,6 +397,7 @@ int check(const SetUp& setUp, std::ostream& out, std::ostream& err) {
                                                "\" is not cp437, latin1 or utf-8: signatures are copied byte for byte");
     }
   }
+  if (replyCharset && *replyCharset != console::Charset::utf8) checkStampCharset(report, *configName, lines, *setUp.replyCharset);
   checkSignatures(report, directory, entries, replyCharset);
   return report.faults() ? somethingWrong : nothingWrong;
 }

@@ -126,6 +126,25 @@ TEST(PennetCheck, HarmlessSignatureFindsNothing) {
   EXPECT_EQ(result.output, "PENNET.001: note: the keys 2 to Z have no signature file of their own and sign with PENNET.001\n");
 }
 
+// The stamp line is never converted: UTF-8 words for it bite once the reply has another charset.
+TEST(PennetCheck, Utf8StampWordsInAReplyOfAnotherCharsetAreAFault) {
+  TempDir home;
+  home.write("PENNET.CFG", ";\n;\nTIME=\xc3\xa0 \nTEXT= sign\xc3\xa9\n;\n");
+  home.write("PENNET.001", "-- \nAlice\n");
+  const std::string keysNote =
+      "PENNET.001: note: the keys 2 to Z have no signature file of their own and sign with PENNET.001\n";
+  const ProgramResult unset = runCheck(home.path().string());
+  EXPECT_EQ(unset.status, 0);
+  EXPECT_EQ(unset.output, keysNote);
+  const ProgramResult latin1 = runCheck(home.path().string(), {{"PENNET_REPLY_CHARSET", "latin1"}});
+  EXPECT_EQ(latin1.status, 1);
+  EXPECT_EQ(latin1.output,
+            "PENNET.CFG:3: UTF-8 text goes into the stamp line as it stands, not in the reply's charset (latin1)\n"
+            "PENNET.CFG:4: UTF-8 text goes into the stamp line as it stands, not in the reply's charset (latin1)\n" +
+                keysNote);
+  EXPECT_EQ(runCheck(home.path().string(), {{"PENNET_REPLY_CHARSET", "utf-8"}}).status, 0);
+}
+
 TEST(PennetCheck, SetUpThatCannotBeReadEndsWithStatusTwo) {
   TempDir empty;
   ProgramResult result = runCheck(empty.path().string());
