@@ -121,8 +121,8 @@ void keepShorter(std::string& best, std::string candidate) {
   if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
-}  // namespace
-
+// The SGR sequence that sets an attribute, from a reset so no earlier state can leak into it.
+// The DOS default attribute is the terminal's own default colours.
 std::string sgrOf(std::uint8_t attribute, ColourDepth colours) {
   const int foreground = attribute & 0x0f;
   const int background = (attribute >> 4) & 0x07;
@@ -131,6 +131,9 @@ std::string sgrOf(std::uint8_t attribute, ColourDepth colours) {
   if (attribute & 0x80) sgr += ";5";
   return sgr + "m";
 }
+
+}  // namespace
+
 
 
 Renderer::Renderer(RenderOptions options) : options_(options) {}

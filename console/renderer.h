@@ -29,9 +29,6 @@ struct RenderOptions {
   bool eraseInColour = true;  // an erase fills with the colours set (else with the terminal's own)
 };
 
-// The SGR sequence that sets an attribute, from a reset so no earlier state can leak into it.
-// The DOS default attribute (light grey on black) is the terminal's own default colours.
-std::string sgrOf(std::uint8_t attribute, ColourDepth colours);
 
 class Renderer {
  public:
