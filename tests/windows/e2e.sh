@@ -269,13 +269,19 @@ for setting in "PENNET_HOME=$(winepath -w "$work/none")" "PENNET=no-such-pennet.
   expect_bytes "$setting" "$mail/reply.txt" 'Hello\r\n'
 done
 
-echo "-- pennet-editor --setup makes %APPDATA%\\pennet; penrun.exe finds bat.loc there and starts the wrapper"
+echo "-- the zip unpacked into a folder named with & and %, then pennet-editor --setup makes %APPDATA%\\pennet;"
+echo "   penrun.exe finds bat.loc there and starts the wrapper"
+(cd "$build" && cpack -G ZIP > /dev/null) || fail "cpack could not make the zip"
+folder="pennet-$project_version-windows-x64"
+unpacked="$work/P&100%" && mkdir "$unpacked"
+unzip -q "$build/$folder.zip" -d "$unpacked"
+installed="$unpacked/$folder"
 # wine sets APPDATA to a folder of the prefix, which this test's own prefix may give up.
 appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")
 case $appdata in "$WINEPREFIX"/*) rm -rf "$appdata/pennet" ;; *) fail "APPDATA lies outside the prefix: $appdata" ;; esac
 trap '[ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work" "$appdata/pennet"' EXIT
 code=0
-wine "$build/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || code=$?
+wine "$installed/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || code=$?
 [ "$code" = 0 ] || { fail "the set-up ended with exit code $code"; cat "$work/setup.out" >&2; }
 for file in PENNET.CFG PENNET.001 pennet.lst bat.loc; do
   [ -f "$appdata/pennet/$file" ] || fail "the set-up made no $file"
@@ -283,13 +289,13 @@ done
 [ ! -e "$appdata/pennet/reply.txt" ] || fail "the set-up copied the example reply"
 cmp -s "$source/examples/PENNET.CFG" "$appdata/pennet/PENNET.CFG" || fail "the set-up changed PENNET.CFG"
 printf 'my own\r\n' > "$appdata/pennet/PENNET.001"
-wine "$build/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || fail "a second set-up failed"
+wine "$installed/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || fail "a second set-up failed"
 expect_bytes "a second set-up keeps the user's file" "$appdata/pennet/PENNET.001" 'my own\r\n'
 printf "$all_off" > "$appdata/pennet/PENNET.CFG"
 printf 'Hello\r\n' > "$mail/reply.txt"
 code=0
 (cd "$mail" && printf 1 | EDIT_TEXT="$(winepath -w "$tools/edit.txt")" EDIT_STATUS=0 VISUAL="$(winepath -w "$tools/edit.cmd")" \
-  wine "$build/penrun.exe" "$reply_in_mail" > "$work/penrun.out" 2>&1) || code=$?
+  wine "$installed/penrun.exe" reply.txt > "$work/penrun.out" 2>&1) || code=$?
 [ "$code" = 0 ] || { fail "penrun.exe with the set-up's bat.loc ended with exit code $code"; cat "$work/penrun.out" >&2; }
 expect_bytes "penrun, wrapper and PENNET" "$mail/reply.txt" 'Hello\r\nEdited line\r\nmy own\r\n*Pennet 2.0 * \r\n'
 rm -rf "$appdata/pennet"
@@ -324,8 +330,6 @@ for charset in cp437:'Gr\x81\xe1e' latin1:'Gr\xfc\xdfe' utf-8:'Gr\xc3\xbc\xc3\x9
 done
 
 echo "-- the Windows zip: one folder with the programs, the wrapper, the examples and the README"
-(cd "$build" && cpack -G ZIP > /dev/null) || fail "cpack could not make the zip"
-folder="pennet-$project_version-windows-x64"
 expected=$( (printf '%s\n' "$folder/examples/" "$folder/README.md" "$folder/pennet-editor.cmd"
   for program in pennet penrun pennet-check pennet-editor; do echo "$folder/$program.exe"; done
   (cd "$source/examples" && ls) | sed "s|^|$folder/examples/|") | sort)

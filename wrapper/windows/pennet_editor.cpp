@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "console/host.h"
 #include "console/windows/wide_text.h"
 #include "wrapper/windows/editor_wrapper.h"
 
@@ -210,9 +211,13 @@ int setup(const fs::path& home) {
     if (!bytes) fail(L"cannot read " + file.wstring());
     addFile(home, file.filename().wstring(), *bytes);
   }
-  // bat.loc names this wrapper, for mail readers that start penrun.exe as their editor.
+  // bat.loc names this wrapper, for mail readers that start penrun.exe as their editor. penrun.exe
+  // hands its first line to cmd.exe, within 124 characters with the reply's path: a path in plain
+  // quotes, and only one that holds a character cmd.exe acts on in quotes (such as %) with carets.
   const std::wstring wrapper = (ownDirectory() / L"pennet-editor.exe").wstring();
-  addFile(home, L"bat.loc", "\"" + console::windows::textOf(wrapper) + "\"\r\n");
+  const console::Text path = console::windows::textOf(wrapper);
+  const bool plain = path.find_first_of("%!^") == console::Text::npos;
+  addFile(home, L"bat.loc", (plain ? "\"" + path + "\"" : console::host::quoteForInterpreter(path)) + "\r\n");
   print(STD_OUTPUT_HANDLE, L"\nAdd " + ownDirectory().wstring() +
                                L" to your PATH (Settings, \"Edit environment variables for your account\"),\n"
                 L"then name pennet-editor as your mail reader's editor and keep your own editor\n"
