@@ -446,6 +446,20 @@ TEST(ConsoleTmux, KeysAndScreenThroughTmux) {
   EXPECT_EQ(tmux.waitForExit(), 0);
 }
 
+// tmux announces 256 colours (tmux-256color): the white frame on light grey keeps the PC's
+// contrast there, through the 256-colour palette's white and its #A8A8A8 grey.
+TEST(ConsoleTmux, FrameColoursThroughTmux) {
+  if (!testing_support::TmuxSession::available()) GTEST_SKIP() << "tmux cannot be run";
+  testing_support::TmuxSession tmux(
+      {.argv = driverArgv({"colours 0 7", "clear", "colours 15 7", "frame 10 70 2 6", "centred 4 framed", "poll"})});
+  ASSERT_TRUE(tmux.waitForText("framed")) << tmux.capture();
+  const std::string shown = tmux.capture(true);
+  EXPECT_NE(shown.find("38;5;231"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("48;5;248"), std::string::npos) << shown;
+  tmux.sendLiteral("q");
+  EXPECT_EQ(tmux.waitForExit(), 0);
+}
+
 // --- Scripted, through pipes ------------------------------------------------------------------
 
 testing_support::ProgramResult runThroughPipes(const Script& script, std::string keys) {
