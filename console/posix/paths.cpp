@@ -32,6 +32,14 @@ std::string joinHost(const std::string& directory, const std::string& name) {
 // search, EIO) is.
 bool meansMissing(int err) { return err == ENOENT || err == ENOTDIR; }
 
+// Whether the path is a directory: 0 when it is, -1 when it is missing or no directory, else the
+// run-time error that stopped the look-up.
+int directoryState(const std::string& hostPath) {
+  struct stat status {};
+  if (stat(hostPath.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : -1;
+  return meansMissing(errno) ? -1 : host::errorOfErrno(errno);
+}
+
 struct Entry {
   std::optional<std::string> name;
   int error = 0;
@@ -123,8 +131,13 @@ HostPath resolveHostPath(std::string_view fullDosPath, const std::string& workin
     result.path = joinHost(result.path, name);
     if (last) {
       result.lastPartFound = entry.name.has_value();
-    } else if (!result.directoryMissing && !isDirectory(result.path)) {
-      result.directoryMissing = true;
+    } else if (!result.directoryMissing) {
+      int state = directoryState(result.path);
+      if (state > 0) {
+        result.error = state;
+        return result;
+      }
+      result.directoryMissing = state < 0;
     }
   }
   return result;
@@ -142,7 +155,9 @@ std::optional<HostPath> givenHostPath(const std::string& workingDirectory, const
     return result;
   }
   std::size_t lastSeparator = result.path.find_last_of('/');
-  result.directoryMissing = lastSeparator > 0 && !isDirectory(result.path.substr(0, lastSeparator));
+  int state = lastSeparator > 0 ? directoryState(result.path.substr(0, lastSeparator)) : 0;
+  if (state > 0) result.error = state;
+  result.directoryMissing = state < 0;
   return result;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "console/dos_path.h"
@@ -133,6 +135,25 @@ TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {
     SCOPED_TRACE(c.path + " mask " + std::to_string(c.mask));
     EXPECT_EQ(system.fileExists(c.path, c.mask), c.found);
   }
+}
+
+TEST_F(SystemTest, ADirectoryThatCannotBeSearchedIsAnErrorNotAMissingFile) {
+  // A link that leads to itself can never be searched, also for root.
+  std::filesystem::create_directory_symlink("loop", dir.file("loop"));
+  std::vector<std::string> unsearchable = {"LOOP\\PENNET.CFG", "LOOP\\SUB\\PENNET.CFG"};
+  if (::geteuid() != 0) {
+    dir.write("locked/PENNET.CFG", "x");
+    ::chmod(dir.file("locked").c_str(), 0);
+    unsearchable.push_back("LOCKED\\PENNET.CFG");
+  }
+  for (const std::string& path : unsearchable) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(raisedError([&] { system.fileExists(dosPath(path), 7); }), 75);
+    EXPECT_EQ(raisedError([&] { files.openForReading(dosPath(path), 4); }), 75);
+    EXPECT_EQ(raisedError([&] { files.openForAppending(dosPath(path), 2); }), 75);
+  }
+  ::chmod(dir.file("locked").c_str(), 0755);
+  EXPECT_FALSE(system.fileExists(dosPath("NODIR\\PENNET.CFG"), 7)) << "a missing directory is no error";
 }
 
 TEST_F(SystemTest, PathsAndArgumentsLeaveForTheShellQuoted) {
