@@ -212,6 +212,11 @@ wrapped edit.txt 0 2 cmd /c "$(winepath -w "$build/pennet-editor.cmd")" "$reply_
 [ "$code" = 0 ] || { fail "the wrapper ended with exit code $code"; cat "$work/wrapper.err" >&2; }
 expect_bytes "wrapped reply" "$mail/reply.txt" 'Hello\r\nEdited line\r\nsig two\r\n*Pennet 2.0 * \r\n'
 
+printf 'Hello\r\n' > "$mail/reply.txt"
+wrapped edit.txt 3 2 cmd /c "$(winepath -w "$build/pennet-editor.cmd")" "$reply_in_mail"
+[ "$code" = 3 ] || fail "pennet-editor.cmd gave a failing editor's status 3 back as $code"
+expect_bytes "failing editor through the .cmd" "$mail/reply.txt" 'Hello\r\nEdited line\r\n'
+
 echo "-- pennet-editor: editor options go before the reply, whose path with & ^ % ! ( ) reaches the editor and PENNET as one word"
 printf 'Hello\r\n' > "$percent/reply.txt"
 (cd "$percent" && printf 2 | VISUAL="$(winepath -w "$tools/argv_dump.exe")" PENNET_SIGN_UNCHANGED=1 \
