@@ -1,8 +1,12 @@
 #include "console/posix/terminfo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace console::host {
@@ -14,7 +18,7 @@ constexpr int extendedMagic = 01036;  // numbers of 32 bits
 constexpr std::size_t coloursIndex = 13;  // `colors` among the numeric capabilities
 constexpr std::size_t bceIndex = 28;      // `bce` among the boolean capabilities
 constexpr std::size_t headerSize = 12;
-constexpr std::streamsize largestEntry = 1 << 16;
+constexpr std::size_t largestEntry = 1 << 16;
 
 long littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
   std::uint32_t value = 0;
@@ -52,11 +56,18 @@ std::vector<std::string> searchDirectories() {
 }
 
 std::optional<std::string> readEntry(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(largestEntry), '\0');
-  file.read(bytes.data(), largestEntry);
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t count = read(fd, bytes.data() + got, bytes.size() - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  close(fd);
+  bytes.resize(got);
   if (bytes.empty()) return std::nullopt;
   return bytes;
 }
