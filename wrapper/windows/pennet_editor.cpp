@@ -70,10 +70,10 @@ fs::path ownDirectory() {
 }
 
 // The user's PENNET directory: %PENNET_HOME%, else %APPDATA%\pennet.
-fs::path pennetHome() {
+std::optional<fs::path> pennetHome() {
   if (auto named = environmentValue(L"PENNET_HOME")) return fs::path(*named);
   if (auto appData = environmentValue(L"APPDATA")) return fs::path(*appData) / L"pennet";
-  fail(L"neither PENNET_HOME nor APPDATA is set: set PENNET_HOME to your PENNET directory");
+  return std::nullopt;
 }
 
 // PENNET from the same installation, else from the PATH; %PENNET% names another.
@@ -88,7 +88,7 @@ std::wstring pennetProgram() {
   return std::wstring(found, length);
 }
 
-void usage(DWORD stream, const fs::path& home) {
+void usage(DWORD stream, const std::optional<fs::path>& home) {
   print(stream, L"usage: pennet-editor [EDITOR-OPTIONS...] REPLY\n"
          L"       pennet-editor --setup | --help | --version\n\n"
          L"Runs %VISUAL% (else %EDITOR%, else notepad) on REPLY, then PENNET in your PENNET\n"
@@ -97,7 +97,7 @@ void usage(DWORD stream, const fs::path& home) {
          L"  --setup    creates your PENNET folder from the examples beside pennet.exe\n"
          L"             (never overwriting a file) and says how to use it\n"
          L"Your PENNET folder: "
-      + home.wstring() + L"\nSee the README beside pennet.exe.\n");
+      + (home ? home->wstring() : L"none (set PENNET_HOME)") + L"\nSee the README beside pennet.exe.\n");
 }
 
 // One word as programs read their command line back (CommandLineToArgvW): in double quotes, a
@@ -332,7 +332,7 @@ std::vector<std::wstring> commandLineArguments() {
 
 int main() {
   const std::vector<std::wstring> arguments = commandLineArguments();
-  const fs::path home = pennetHome();
+  const std::optional<fs::path> home = pennetHome();
   if (arguments.empty()) {
     usage(STD_ERROR_HANDLE, home);
     return 2;
@@ -345,6 +345,7 @@ int main() {
     print(STD_OUTPUT_HANDLE, std::wstring(program) + L" " + PENNET_VERSION + L"\n");
     return 0;
   }
-  if (arguments.size() == 1 && arguments[0] == L"--setup") return setup(home);
-  return editAndSign(arguments, home);
+  if (!home) fail(L"neither PENNET_HOME nor APPDATA is set: set PENNET_HOME to your PENNET folder");
+  if (arguments.size() == 1 && arguments[0] == L"--setup") return setup(*home);
+  return editAndSign(arguments, *home);
 }
