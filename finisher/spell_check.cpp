@@ -65,8 +65,10 @@ void offerSpellCheck(Services& services, const RunWideValues& values) {
     // The checker's own command stays as the user wrote it; the reply goes to it as the file that
     // was signed, quoted as one word.
     const console::CommandWords reply = services.system.pathWord(values.messageFilePath);
-    if (userWantsSpellCheck(services.console) && !services.system.runCommand(values.configurationLines[0], reply)) {
-      reportUnfinishedCheck(services.console);
+    if (userWantsSpellCheck(services.console)) {
+      // What the checker prints starts on the line below the panel, not inside it.
+      services.console.placeCursor(13, 1);
+      if (!services.system.runCommand(values.configurationLines[0], reply)) reportUnfinishedCheck(services.console);
     }
   }
   exitSequence(services);

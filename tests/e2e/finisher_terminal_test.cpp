@@ -177,8 +177,8 @@ TEST_F(PennetRoadInTerminal, EveryEndLeavesAFreshLineInTheTerminalsOwnColours) {
   }
 }
 
-// A spell checker that cannot be found: the shell's message stays in view with the line under it
-// until a key, and the reply keeps its signature.
+// A spell checker that cannot be found: the shell's message stays in view below the panel with the
+// line under it until a key, and the reply keeps its signature.
 TEST_F(PennetRoadInTerminal, MissingSpellCheckerIsSeenUntilAKeyAndTheReplyStaysSigned) {
   dir.write("PENNET.CFG", "no-such-spell-checker\n;\n;\n;\n;\n");
   PtySession session(options());
@@ -187,7 +187,8 @@ TEST_F(PennetRoadInTerminal, MissingSpellCheckerIsSeenUntilAKeyAndTheReplyStaysS
   ASSERT_TRUE(session.waitForText(6, "Run Spell Checker ?")) << session.screenText();
   session.send("y");
   ASSERT_TRUE(session.waitForScreenText("The spell check did not run to the end. Press any key.")) << session.screenText();
-  EXPECT_NE(session.screenText().find("not found"), std::string::npos) << "the shell's message stays";
+  EXPECT_NE(session.rowText(13).find("not found"), std::string::npos) << "below the panel:\n" << session.screenText();
+  EXPECT_EQ(session.rowText(14), "The spell check did not run to the end. Press any key.");
   EXPECT_FALSE(session.waitForExit(std::chrono::milliseconds{300}).has_value()) << "waits for a key";
   session.send(" ");
   EXPECT_EQ(session.waitForExit(), 0);
