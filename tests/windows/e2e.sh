@@ -293,6 +293,9 @@ for file in PENNET.CFG PENNET.001 pennet.lst bat.loc; do
 done
 [ ! -e "$appdata/pennet/reply.txt" ] || fail "the set-up copied the example reply"
 cmp -s "$source/examples/PENNET.CFG" "$appdata/pennet/PENNET.CFG" || fail "the set-up changed PENNET.CFG"
+code=0
+(cd "$mail" && wine "$installed/pennet-check.exe" > "$work/check.txt" 2>&1) || code=$?
+[ "$code" != 2 ] || { fail "pennet-check.exe did not find the set-up in %APPDATA%\\pennet"; cat "$work/check.txt" >&2; }
 printf 'my own\r\n' > "$appdata/pennet/PENNET.001"
 wine "$installed/pennet-editor.exe" --setup > "$work/setup.out" 2>&1 || fail "a second set-up failed"
 expect_bytes "a second set-up keeps the user's file" "$appdata/pennet/PENNET.001" 'my own\r\n'
