@@ -177,12 +177,18 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
   const int rows = std::min(size_.rows, screenRows);
   const int columns = std::min(size_.columns, screenColumns);
   if (everything) {
-    out = "\x1b[0m\x1b[H\x1b[2J";
-    sgr_ = defaultColours;
+    const Cell blank = clearingBlank(screen);
+    if (blank == erasedCell) {
+      out = "\x1b[0m\x1b[H\x1b[2J";
+      sgr_ = defaultColours;
+    } else {
+      out = sgrOf(blank.attribute, options_.colours) + "\x1b[H\x1b[2J";
+      sgr_ = blank.attribute;
+    }
     known_.fill(false);
     for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= columns; ++column) {
-        shown_[indexOf(row, column)] = erasedCell;
+        shown_[indexOf(row, column)] = blank;
         known_[indexOf(row, column)] = true;
       }
     }
@@ -205,6 +211,27 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
     if (lastStale > 0) drawRow(out, screen, row, stale, lastStale);
   }
   return out;
+}
+
+// The blank a repaint clears with: where the grid is the whole terminal, the blank that most
+// cells of the screen are, so they need no drawing; otherwise the terminal's own colours, so
+// that beside and below the grid the terminal looks as it does elsewhere.
+Cell Renderer::clearingBlank(const Screen& screen) const {
+  if (!options_.eraseInColour || size_.rows != screenRows || size_.columns != screenColumns) return erasedCell;
+  std::array<int, 9> blanks{};  // by shown background, the terminal's own at 8
+  std::array<std::uint8_t, 9> attributes{};
+  for (int row = 1; row <= screenRows; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      const Cell& cell = screen.cell(row, column);
+      if (!isBlank(cell)) continue;
+      const int background = shownBackground(cell.attribute);
+      const std::size_t slot = background < 0 ? 8 : static_cast<std::size_t>(background);
+      if (blanks[slot]++ == 0) attributes[slot] = cell.attribute;
+    }
+  }
+  const auto most = static_cast<std::size_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+  if (most == 8 || blanks[most] <= blanks[8]) return erasedCell;
+  return Cell{' ', attributes[most]};
 }
 
 // The stale cells of one row, left to right: a run of blanks up to the row's end as one erase to

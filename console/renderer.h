@@ -57,6 +57,7 @@ class Renderer {
   };
 
   std::string drawCells(const Screen& screen, bool everything);
+  Cell clearingBlank(const Screen& screen) const;
   void drawRow(std::string& out, const Screen& screen, int row, const std::array<bool, screenColumns + 1>& stale,
                int lastStale);
   bool coloursSetFor(std::uint8_t blankAttribute) const;
