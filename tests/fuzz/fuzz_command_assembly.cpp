@@ -47,14 +47,7 @@ std::optional<std::vector<std::string>> shellWords(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first line, then the arguments, separated by zero bytes.
-  std::vector<std::string> pieces(1);
-  for (std::size_t i = 0; i < size && pieces.size() <= 6; ++i) {
-    if (data[i] == 0) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += static_cast<char>(data[i]);
-    }
-  }
+  const std::vector<std::string> pieces = fuzz_support::piecesOf(data, size, 7, size);
   std::string firstLine;
   for (char c : pieces.front()) {
     if (c != '\r' && c != '\n' && c != '\x1a') firstLine += c;

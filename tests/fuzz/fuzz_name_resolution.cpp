@@ -34,14 +34,7 @@ std::string nameOf(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Entries and the looked-for name, separated by zero bytes; the last piece is the name.
-  std::vector<std::string> pieces(1);
-  for (std::size_t i = 0; i < size && pieces.size() <= 8; ++i) {
-    if (data[i] == 0) {
-      pieces.emplace_back();
-    } else if (pieces.back().size() < 12) {
-      pieces.back() += static_cast<char>(data[i]);
-    }
-  }
+  std::vector<std::string> pieces = fuzz_support::piecesOf(data, size, 9, 12);
   const std::string wanted = nameOf(pieces.back());
   if (wanted.empty()) return 0;
   pieces.pop_back();

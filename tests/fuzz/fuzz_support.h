@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz_support {
 
@@ -34,6 +36,22 @@ inline const std::string& scratchDirectory() {
   }();
   (void)removedAtExit;
   return directory;
+}
+
+// The input cut at its zero bytes into at most `most` pieces, each of at most `longest` bytes
+// (the rest of a piece dropped; the input's rest dropped after the last piece).
+inline std::vector<std::string> piecesOf(const std::uint8_t* data, std::size_t size, std::size_t most,
+                                         std::size_t longest) {
+  std::vector<std::string> pieces(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      if (pieces.size() == most) break;
+      pieces.emplace_back();
+    } else if (pieces.back().size() < longest) {
+      pieces.back() += static_cast<char>(data[i]);
+    }
+  }
+  return pieces;
 }
 
 inline void writeBytes(const std::string& path, std::string_view bytes) {
