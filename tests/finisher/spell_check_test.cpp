@@ -1,6 +1,7 @@
 // The spell-checker offer: its panel, its keys, the command it runs, and the exit sequence.
 #include <cstdio>
 
+#include "console/dos_path.h"
 #include "tests/finisher/pennet_fixture.h"
 
 namespace pennet_testing {
@@ -160,6 +161,22 @@ TEST_F(SpellCheck, CommandOverTheLimitEndsWithTheReportAndTheReplyIntact) {
   EXPECT_EQ(runPennet(), 255);
   EXPECT_NE(terminal.report().find("Illegal function call"), std::string::npos) << terminal.report();
   EXPECT_EQ(reply(), "Hi\n");
+}
+
+// The limit counts line 1, the blank and the reply's DOS path; the quotes the shell needs around
+// "it's" do not count.
+TEST_F(SpellCheck, TheLimitCountsTheReplysDosPathNotItsQuoting) {
+  dir.write("it's.msg", "Hi\n");
+  platform.args = {"it's.msg"};
+  const std::size_t pathLength = (console::dosDirectoryOf(dir.path().string()) + "\\IT'S.MSG").size();
+  for (std::size_t length : {122u, 123u, 124u, 125u}) {
+    SCOPED_TRACE(length);
+    platform.children.clear();
+    configure(std::string(length - 1 - pathLength, 'c') + "\n;\n;\n;\n;\n");
+    typeKeys({"0", "Y"});
+    EXPECT_EQ(runPennet(), length <= 124 ? 0 : 255) << terminal.report();
+    EXPECT_EQ(commands().size(), length <= 124 ? 1u : 0u);
+  }
 }
 
 }  // namespace
