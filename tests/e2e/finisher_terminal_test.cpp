@@ -245,5 +245,30 @@ TEST_F(PennetRoadInTerminal, ShellTripWithAChangedConfigurationTakesEffect) {
   EXPECT_EQ(dir.read("reply.msg"), original + "-- \r\nAlice\r\n" + bareStamp + "changed in the shell\r\n");
 }
 
+// A resize while F10's shell has the terminal is seen when the menu comes back: the menu is drawn
+// for the new size, its rows whole as far as the terminal reaches, and nothing of the old size
+// stays beside or below it.
+TEST_F(PennetRoadInTerminal, AResizeDuringTheShellTripRedrawsTheMenuForTheNewSize) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  writeScript(dir, "shell.sh", "echo in the shell\nwhile [ ! -e resized ]; do sleep 0.02; done\n");
+  PtySession session(options({{"SHELL", dir.file("shell.sh").string()}}));
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  const std::string menuRow7 = session.rowText(7), menuRow15 = session.rowText(15);
+  session.send(keys::f10);
+  ASSERT_TRUE(session.waitForScreenText("in the shell")) << session.screenText();
+  session.resize(20, 60);
+  dir.write("resized", "");
+  // A row of the 60 columns is the start of the same row at 80 columns.
+  const auto startOf = [](const std::string& whole, const std::string& part) {
+    return !part.empty() && whole.compare(0, part.size(), part) == 0;
+  };
+  ASSERT_TRUE(session.waitFor([&](const PtySession& s) {
+    return startOf(menuRow7, s.rowText(7)) && s.screenText().find("in the shell") == std::string::npos;
+  })) << session.screenText();
+  EXPECT_TRUE(startOf(menuRow15, session.rowText(15))) << session.screenText();
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace pennet_e2e
