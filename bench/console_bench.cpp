@@ -50,10 +50,10 @@ int consoleMenuLoop(std::chrono::seconds runFor) {
       if (key == "q") return;
       if (!key.empty()) {
         screen.placeCursor(3, 1);
-        screen.printText(key == "\x1b" ? "<Esc>" : key, false);
+        screen.printText(key == "\x1b" ? "<Esc>" : key, console::LineEnd::none);
       }
       screen.placeCursor(1, 70);
-      screen.printText(services.system.timeOfDayText() + " AM", false);
+      screen.printText(services.system.timeOfDayText() + " AM", console::LineEnd::none);
     }
   });
 }
@@ -220,10 +220,10 @@ std::size_t bytesForOneClockTick() {
   console::Renderer renderer;
   screen.clearScreen();
   screen.placeCursor(1, 70);
-  screen.printText("12:34:56 AM", false);
+  screen.printText("12:34:56 AM", console::LineEnd::none);
   renderer.render(screen, {});
   screen.placeCursor(1, 70);
-  screen.printText("12:34:57 AM", false);
+  screen.printText("12:34:57 AM", console::LineEnd::none);
   return renderer.render(screen, {}).size();
 }
 
@@ -236,7 +236,7 @@ std::size_t bytesForFullTwoColourRedraw() {
   for (int row = 1; row <= console::screenRows; ++row) {
     screen.setColours(row % 2 == 0 ? 14 : 15, 1);
     screen.placeCursor(row, 1);
-    screen.printText(std::string(row == console::screenRows ? 79 : 80, static_cast<char>('A' + row)), false);
+    screen.printText(std::string(row == console::screenRows ? 79 : 80, static_cast<char>('A' + row)), console::LineEnd::none);
   }
   return renderer.render(screen, {}).size();
 }

@@ -49,7 +49,7 @@ Text Console::pollKey() {
   wakeLimit_.reset();
   checkStop();
   if (queue_.empty()) {
-    if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, place::pollKey);
+    if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, address::pollKey);
     return {};
   }
   Text key = std::move(queue_.front());
@@ -58,7 +58,7 @@ Text Console::pollKey() {
 }
 
 void Console::pauseSeconds(long seconds) {
-  if (seconds < 0 || seconds > longestPause) raiseRunTimeError(error::illegalFunctionCall, place::pauseSeconds);
+  if (seconds < 0 || seconds > longestPause) raiseRunTimeError(error::illegalFunctionCall, address::pauseSeconds);
   present();
   // Keys that were already typed stay queued and do not end the pause.
   takeInput(milliseconds(0));
@@ -82,14 +82,14 @@ void Console::pauseSeconds(long seconds) {
 void Console::waitForNewKey() {
   for (;;) {
     checkStop();
-    if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, place::pauseSeconds);
+    if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, address::pauseSeconds);
     if (takeInput(waitWithoutLimit)) return;
   }
 }
 
 void Console::playTone(int frequency, [[maybe_unused]] int ticks) {
   if (frequency < lowestFrequency || frequency > highestFrequency) {
-    raiseRunTimeError(error::illegalFunctionCall, place::playTone);
+    raiseRunTimeError(error::illegalFunctionCall, address::playTone);
   }
   // The terminal's bell stands in for the speaker; it has no pitch or length of its own.
   terminal_.soundBell();

@@ -1,5 +1,5 @@
-// The console of Part one: the screen model together with the keyboard queue, pauses and tones,
-// shown on a Terminal.
+// The console: the screen model together with the keyboard queue, pauses and tones, shown on a
+// Terminal.
 #pragma once
 
 #include <deque>
@@ -11,9 +11,6 @@
 #include "console/text.h"
 
 namespace console {
-
-// A clock tick is 1/18.2 of a second.
-inline constexpr double ticksPerSecond = 18.2;
 
 // The length of a pause of n seconds in ticks: 18n plus n/5 rounded (36 for 2 s, 55 for 3 s).
 long pauseTicks(long seconds);
@@ -31,10 +28,11 @@ class Console {
 
   void setColours(int foreground, int background) { screen_.setColours(foreground, background); }
   void clearScreen() { screen_.clearScreen(); }
-  void placeCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> shown = std::nullopt) {
+  void placeCursor(std::optional<int> row, std::optional<int> column, CursorShown shown = CursorShown::unchanged) {
     screen_.placeCursor(row, column, shown);
   }
-  void printText(std::string_view text, bool lineEnd) { screen_.printText(text, lineEnd); }
+  void showCursor() { screen_.placeCursor(std::nullopt, std::nullopt, CursorShown::shown); }
+  void printText(std::string_view text, LineEnd ending) { screen_.printText(text, ending); }
   void printGlyphs(std::string_view text) { screen_.printGlyphs(text); }
   void setTextWindow(int top, int bottom) { screen_.setTextWindow(top, bottom); }
   void resetTextWindow() { screen_.resetTextWindow(); }

@@ -20,8 +20,8 @@ constexpr std::size_t writeBufferSize = 512;
 
 enum class Mode { reading, appending };
 
-void raiseOnFailure(int failure, Place place) {
-  if (failure != 0) raiseRunTimeError(failure, place);
+void raiseOnFailure(int failure, Address address) {
+  if (failure != 0) raiseRunTimeError(failure, address);
 }
 
 }  // namespace
@@ -60,9 +60,9 @@ struct Files::OpenFile {
 
 namespace {
 
-Files::OpenFile& fileFor(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, Place place) {
+Files::OpenFile& fileFor(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, Address address) {
   auto found = open.find(number);
-  if (found == open.end()) raiseRunTimeError(error::badFileNameOrNumber, place);
+  if (found == open.end()) raiseRunTimeError(error::badFileNameOrNumber, address);
   return *found->second;
 }
 
@@ -97,12 +97,12 @@ int findLineEnd(host::FileHandle handle, std::int64_t before, Text& lineEnd) {
 
 // Finds where appended text starts: an end-of-file mark among the last 128 bytes, else the end.
 void positionForAppending(Files::OpenFile& file) {
-  Place place = place::openForAppending;
-  raiseOnFailure(host::hostFileSize(file.handle, file.originalSize), place);
+  Address address = address::openForAppending;
+  raiseOnFailure(host::hostFileSize(file.handle, file.originalSize), address);
   std::int64_t windowStart = std::max<std::int64_t>(0, file.originalSize - appendWindow);
   std::string window(static_cast<std::size_t>(file.originalSize - windowStart), '\0');
   std::size_t got = 0;
-  raiseOnFailure(host::readHostFile(file.handle, window.data(), window.size(), windowStart, got), place);
+  raiseOnFailure(host::readHostFile(file.handle, window.data(), window.size(), windowStart, got), address);
   window.resize(got);
   // A Ctrl-Z with nothing but Ctrl-Z or zero padding behind it is an end-of-file mark, which the
   // appended text replaces. A Ctrl-Z with any other byte behind it is part of text the user wrote:
@@ -113,10 +113,10 @@ void positionForAppending(Files::OpenFile& file) {
   std::size_t start = ctrlZAt != std::string::npos ? ctrlZAt : window.size();
   file.writeAt = windowStart + static_cast<std::int64_t>(start);
   file.originalTail = window.substr(start);
-  raiseOnFailure(findLineEnd(file.handle, file.writeAt, file.lineEnd), place);
+  raiseOnFailure(findLineEnd(file.handle, file.writeAt, file.lineEnd), address);
   if (file.writeAt > 0) {
     char before = '\0';
-    raiseOnFailure(host::readHostFile(file.handle, &before, 1, file.writeAt - 1, got), place);
+    raiseOnFailure(host::readHostFile(file.handle, &before, 1, file.writeAt - 1, got), address);
     file.atLineStart = got == 1 && (before == '\n' || before == '\r');
   }
 }
@@ -170,7 +170,7 @@ bool restoreOriginal(Files::OpenFile& file, std::vector<Text>& notes) {
 
 // Before the first byte of an append overwrites any of the file's bytes (an end-of-file mark and
 // its padding), those bytes are kept in a file beside it until the file is whole again.
-void keepOverwrittenBytes(Files::OpenFile& file, std::vector<Text>& notes, Place place) {
+void keepOverwrittenBytes(Files::OpenFile& file, std::vector<Text>& notes, Address address) {
   if (file.originalTail.empty() || !file.savedCopy.empty()) return;
   const std::string name = savedCopyName(file.hostPath);
   const int failure = host::writeNewHostFile(name, file.originalTail);
@@ -178,7 +178,7 @@ void keepOverwrittenBytes(Files::OpenFile& file, std::vector<Text>& notes, Place
     notes.push_back(name + " is left from an append that did not finish: mend " + file.hostPath +
                     " with it if need be, then remove it.");
   }
-  raiseOnFailure(failure, place);
+  raiseOnFailure(failure, address);
   file.savedCopy = name;
 }
 
@@ -205,26 +205,26 @@ struct Opening {
 };
 
 Opening checkOpening(Files& files, const std::map<int, std::unique_ptr<Files::OpenFile>>& open, const Text& path,
-                     int number, Mode mode, const std::string& workingDirectory, Place place) {
-  if (number < 1 || number > 255) raiseRunTimeError(error::badFileNameOrNumber, place);
-  if (open.count(number)) raiseRunTimeError(error::fileAlreadyOpen, place);
-  if (path.empty()) raiseRunTimeError(error::badFileNameOrNumber, place);
+                     int number, Mode mode, const std::string& workingDirectory, Address address) {
+  if (number < 1 || number > 255) raiseRunTimeError(error::badFileNameOrNumber, address);
+  if (open.count(number)) raiseRunTimeError(error::fileAlreadyOpen, address);
+  if (path.empty()) raiseRunTimeError(error::badFileNameOrNumber, address);
   FullDosPath full = makeFullDosPath(path, dosDirectoryOf(workingDirectory));
-  if (full.error) raiseRunTimeError(full.error, place);
+  if (full.error) raiseRunTimeError(full.error, address);
   for (const auto& [other, file] : open) {
     bool conflict = mode == Mode::appending || file->mode == Mode::appending;
-    if (conflict && file->fullPath == full.path) raiseRunTimeError(error::fileAlreadyOpen, place);
+    if (conflict && file->fullPath == full.path) raiseRunTimeError(error::fileAlreadyOpen, address);
   }
   HostPath host = files.hostPathOf(full.path);
-  raiseOnFailure(host.error, place);
+  raiseOnFailure(host.error, address);
   return {full.path, host};
 }
 
 // Another appender's text is found whole once it lets go, so the end is looked for afterwards.
-void takeLock(Files::OpenFile& file, const std::function<void()>& whileLocked, Place place) {
+void takeLock(Files::OpenFile& file, const std::function<void()>& whileLocked, Address address) {
   while (true) {
     bool locked = false;
-    raiseOnFailure(host::tryLockHostFile(file.handle, locked), place);
+    raiseOnFailure(host::tryLockHostFile(file.handle, locked), address);
     if (locked) return;
     whileLocked();
   }
@@ -238,16 +238,16 @@ HostPath Files::hostPathOf(const Text& fullDosPath) {
 }
 
 void Files::openForReading(const Text& path, int number) {
-  Place place = place::openForReading;
-  Opening opening = checkOpening(*this, open_, path, number, Mode::reading, platform_.workingDirectory(), place);
+  Address address = address::openForReading;
+  Opening opening = checkOpening(*this, open_, path, number, Mode::reading, platform_.workingDirectory(), address);
   host::OpenedFile opened = host::openHostFile(opening.host.path, host::Access::reading, opening.host.directoryMissing);
-  raiseOnFailure(opened.error, place);
+  raiseOnFailure(opened.error, address);
   auto file = std::make_unique<OpenFile>(Mode::reading, opening.fullPath, opening.host.path, opened);
   OpenFile* reading = file.get();
   file->reader.emplace([this, reading](char* into, std::size_t size) -> std::size_t {
     if (stopCheck_) stopCheck_();
     std::size_t got = 0;
-    raiseOnFailure(host::readHostFile(reading->handle, into, size, reading->readFrom, got), place::readLine);
+    raiseOnFailure(host::readHostFile(reading->handle, into, size, reading->readFrom, got), address::readLine);
     reading->readFrom += static_cast<std::int64_t>(got);
     return got;
   });
@@ -261,55 +261,55 @@ void Files::openForAppendingWhole(const Text& path, int number, const std::funct
 }
 
 void Files::openAppending(const Text& path, int number, const std::function<void()>* whileLocked) {
-  Place place = place::openForAppending;
-  Opening opening = checkOpening(*this, open_, path, number, Mode::appending, platform_.workingDirectory(), place);
+  Address address = address::openForAppending;
+  Opening opening = checkOpening(*this, open_, path, number, Mode::appending, platform_.workingDirectory(), address);
   host::OpenedFile opened =
       host::openHostFile(opening.host.path, host::Access::readingAndWriting, opening.host.directoryMissing);
   if (opened.error == error::fileNotFound) opened = host::createHostFile(opening.host.path);
-  raiseOnFailure(opened.error, place);
+  raiseOnFailure(opened.error, address);
   auto file = std::make_unique<OpenFile>(Mode::appending, opening.fullPath, opening.host.path, opened);
   if (whileLocked != nullptr) {
     file->whole = true;
-    takeLock(*file, *whileLocked, place);
+    takeLock(*file, *whileLocked, address);
   }
   positionForAppending(*file);
   open_[number] = std::move(file);
 }
 
 Text Files::readLine(int number) {
-  OpenFile& file = fileFor(open_, number, place::readLine);
-  if (file.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  OpenFile& file = fileFor(open_, number, address::readLine);
+  if (file.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
   std::optional<Text> line = file.reader->readLine();
-  if (!line) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  if (!line) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
   return std::move(*line);
 }
 
 Text Files::readLinePart(int number, std::size_t skip, std::size_t length) {
-  OpenFile& file = fileFor(open_, number, place::readLine);
-  if (file.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  OpenFile& file = fileFor(open_, number, address::readLine);
+  if (file.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
   std::optional<Text> part = file.reader->readLinePart(skip, length);
-  if (!part) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  if (!part) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
   return std::move(*part);
 }
 
 void Files::skipLine(int number) { skipLine(number, {}); }
 
 void Files::skipLine(int number, const LineReader::LineRuns& runs) {
-  OpenFile& file = fileFor(open_, number, place::readLine);
+  OpenFile& file = fileFor(open_, number, address::readLine);
   const bool skipped = file.mode == Mode::reading && (runs ? file.reader->skipLine(runs) : file.reader->skipLine());
-  if (!skipped) raiseRunTimeError(error::inputPastEndOfFile, place::readLine);
+  if (!skipped) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
 }
 
 bool Files::atEndOfFile(int number) {
-  OpenFile& file = fileFor(open_, number, place::atEndOfFile);
-  if (file.mode != Mode::reading) raiseRunTimeError(error::badFileMode, place::atEndOfFile);
+  OpenFile& file = fileFor(open_, number, address::atEndOfFile);
+  if (file.mode != Mode::reading) raiseRunTimeError(error::badFileMode, address::atEndOfFile);
   return file.reader->atEnd();
 }
 
 void Files::seekToByte(int number, std::int64_t position) {
-  OpenFile& file = fileFor(open_, number, place::seekToByte);
-  if (position < 1) raiseRunTimeError(error::badRecordNumber, place::seekToByte);
-  if (file.mode != Mode::reading) raiseRunTimeError(error::badFileMode, place::seekToByte);
+  OpenFile& file = fileFor(open_, number, address::seekToByte);
+  if (position < 1) raiseRunTimeError(error::badRecordNumber, address::seekToByte);
+  if (file.mode != Mode::reading) raiseRunTimeError(error::badFileMode, address::seekToByte);
   // A move within what has been read ahead costs no read.
   if (file.reader->moveWithinBuffer(position - 1)) return;
   file.readFrom = position - 1;
@@ -317,8 +317,8 @@ void Files::seekToByte(int number, std::int64_t position) {
 }
 
 std::int64_t Files::nextBytePosition(int number) {
-  OpenFile& file = fileFor(open_, number, place::seekToByte);
-  if (file.mode != Mode::reading) raiseRunTimeError(error::badFileMode, place::seekToByte);
+  OpenFile& file = fileFor(open_, number, address::seekToByte);
+  if (file.mode != Mode::reading) raiseRunTimeError(error::badFileMode, address::seekToByte);
   return file.reader->nextOffset() + 1;
 }
 
@@ -326,22 +326,22 @@ namespace {
 
 // Puts the file back and forgets it (so that nothing tries to write it again), then raises the error.
 [[noreturn]] void failAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, int failure,
-                                std::vector<Text>& notes, Place place) {
+                                std::vector<Text>& notes, Address address) {
   restoreOriginal(*open.at(number), notes);
   open.erase(number);
-  raiseRunTimeError(failure, place);
+  raiseRunTimeError(failure, address);
 }
 
 // Writes what the file holds back. On a failure every byte the file held before is put back.
 void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, std::vector<Text>& notes,
-               Place place) {
+               Address address) {
   Files::OpenFile& file = *open.at(number);
   if (file.held.empty()) return;
-  keepOverwrittenBytes(file, notes, place);
+  keepOverwrittenBytes(file, notes, address);
   file.wrote = true;
   file.reach = std::max(file.reach, file.writeAt + static_cast<std::int64_t>(file.held.size()));
   int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
-  if (failure != 0) failAppending(open, number, failure, notes, place);
+  if (failure != 0) failAppending(open, number, failure, notes, address);
   file.writeAt += static_cast<std::int64_t>(file.held.size());
   file.held.clear();
 }
@@ -349,15 +349,15 @@ void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number
 // Ends the file behind the last byte written, dropping what stood behind a Ctrl-Z, and brings it to
 // the disk. Text that another program put behind the last byte written stays.
 void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, std::vector<Text>& notes,
-                     Place place) {
-  writeHeld(open, number, notes, place);
+                     Address address) {
+  writeHeld(open, number, notes, address);
   Files::OpenFile& file = *open.at(number);
   if (!file.wrote) return;
   std::int64_t size = 0;
   int failure = host::hostFileSize(file.handle, size);
   if (failure == 0 && size == file.originalSize && file.writeAt < size) failure = host::truncateHostFile(file.handle, file.writeAt);
   if (failure == 0) failure = host::syncHostFile(file.handle);
-  if (failure != 0) failAppending(open, number, failure, notes, place);
+  if (failure != 0) failAppending(open, number, failure, notes, address);
   failure = host::closeHostFile(file.handle);
   file.handle = Files::OpenFile::noHandle;
   if (failure != 0) {
@@ -370,7 +370,7 @@ void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int 
                       " bytes are its own.");
       file.wrote = false;
     }
-    failAppending(open, number, failure, notes, place);
+    failAppending(open, number, failure, notes, address);
   }
   if (!file.savedCopy.empty()) (void)host::removeHostFile(file.savedCopy);
 }
@@ -378,25 +378,25 @@ void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int 
 }  // namespace
 
 bool Files::atLineStart(int number) {
-  OpenFile& file = fileFor(open_, number, place::atLineStart);
-  if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, place::atLineStart);
+  OpenFile& file = fileFor(open_, number, address::atLineStart);
+  if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, address::atLineStart);
   return file.atLineStart;
 }
 
 void Files::writeLine(int number, const Text& text) {
-  OpenFile& file = fileFor(open_, number, place::writeLine);
-  if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, place::writeLine);
+  OpenFile& file = fileFor(open_, number, address::writeLine);
+  if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, address::writeLine);
   file.atLineStart = true;
   for (char byte : text + file.lineEnd) {
     file.held.push_back(byte);
-    if (file.held.size() == writeBufferSize) writeHeld(open_, number, notes_, place::writeLine);
+    if (file.held.size() == writeBufferSize) writeHeld(open_, number, notes_, address::writeLine);
   }
 }
 
 void Files::closeFile(int number) {
   auto found = open_.find(number);
   if (found == open_.end()) return;
-  if (found->second->mode == Mode::appending) finishAppending(open_, number, notes_, place::closeFile);
+  if (found->second->mode == Mode::appending) finishAppending(open_, number, notes_, address::closeFile);
   open_.erase(number);
 }
 
@@ -422,11 +422,11 @@ void Files::closeAllFiles() {
     try {
       closeFile(number);
     } catch (const RunTimeError& error) {
-      if (!failure) failure = RunTimeError{error.number, place::closeAllFiles};
+      if (!failure) failure = RunTimeError{error.number, address::closeAllFiles};
       open_.erase(number);
     }
   }
-  if (failure) raiseRunTimeError(failure->number, failure->place);
+  if (failure) raiseRunTimeError(failure->number, failure->address);
 }
 
 }  // namespace console

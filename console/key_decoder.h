@@ -37,7 +37,8 @@ class KeyDecoder {
   // Whether ESC before a character or another ESC is Alt with it, as a terminal's Alt sends it
   // (the default). Bytes from a script carry no timing, so there an ESC is Esc on its own unless
   // a key's sequence ("ESC [" or "ESC O") follows.
-  void readEscapeAsAlt(bool escapeAsAlt) { escapeAsAlt_ = escapeAsAlt; }
+  enum class Escapes { altWithWhatFollows, escOnTheirOwn };
+  void readEscapes(Escapes escapes) { escapeAsAlt_ = escapes == Escapes::altWithWhatFollows; }
 
  private:
   std::vector<Text> decode(bool flushing);

@@ -5,7 +5,7 @@
 
 namespace console {
 
-void raiseRunTimeError(int number, Place place) { throw RunTimeError{number, place}; }
+void raiseRunTimeError(int number, Address address) { throw RunTimeError{number, address}; }
 
 std::string errorMessage(int number) {
   static const std::map<int, std::string> messages = {
@@ -39,8 +39,8 @@ std::string reportLine(const RunTimeError& error, std::string_view programName) 
   std::string name(programName);
   if (name.size() < 8) name.resize(8, ' ');
   char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(error.place.module),
-                static_cast<unsigned>(error.place.operation));
+  std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(error.address.module),
+                static_cast<unsigned>(error.address.operation));
   return errorMessage(error.number) + " in module " + name + " at address " + address;
 }
 

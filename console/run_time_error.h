@@ -32,41 +32,42 @@ inline constexpr int pathFileAccessError = 75;
 inline constexpr int pathNotFound = 76;
 }  // namespace error
 
-// The failing operation, printed in the report as MMMM:OOOO (module and operation in hex).
-struct Place {
+// The address of the failing operation, printed in the report as MMMM:OOOO (module and operation
+// in hex).
+struct Address {
   std::uint16_t module;
   std::uint16_t operation;
-  friend bool operator==(const Place&, const Place&) = default;
+  friend bool operator==(const Address&, const Address&) = default;
 };
 
-namespace place {
+namespace address {
 // Module 1: screen and keyboard.
-inline constexpr Place setColours{1, 1};
-inline constexpr Place placeCursor{1, 2};
-inline constexpr Place setTextWindow{1, 3};
-inline constexpr Place playTone{1, 4};
-inline constexpr Place pollKey{1, 5};
-inline constexpr Place pauseSeconds{1, 6};
+inline constexpr Address setColours{1, 1};
+inline constexpr Address placeCursor{1, 2};
+inline constexpr Address setTextWindow{1, 3};
+inline constexpr Address playTone{1, 4};
+inline constexpr Address pollKey{1, 5};
+inline constexpr Address pauseSeconds{1, 6};
 // Module 2: files.
-inline constexpr Place openForReading{2, 1};
-inline constexpr Place openForAppending{2, 2};
-inline constexpr Place readLine{2, 3};
-inline constexpr Place atEndOfFile{2, 4};
-inline constexpr Place writeLine{2, 5};
-inline constexpr Place seekToByte{2, 6};
-inline constexpr Place closeFile{2, 7};
-inline constexpr Place closeAllFiles{2, 8};
-inline constexpr Place atLineStart{2, 9};
+inline constexpr Address openForReading{2, 1};
+inline constexpr Address openForAppending{2, 2};
+inline constexpr Address readLine{2, 3};
+inline constexpr Address atEndOfFile{2, 4};
+inline constexpr Address writeLine{2, 5};
+inline constexpr Address seekToByte{2, 6};
+inline constexpr Address closeFile{2, 7};
+inline constexpr Address closeAllFiles{2, 8};
+inline constexpr Address atLineStart{2, 9};
 // Module 3: system services.
-inline constexpr Place runCommand{3, 1};
-inline constexpr Place runInterpreter{3, 2};
-inline constexpr Place fileExists{3, 3};
-}  // namespace place
+inline constexpr Address runCommand{3, 1};
+inline constexpr Address runInterpreter{3, 2};
+inline constexpr Address fileExists{3, 3};
+}  // namespace address
 
 // Thrown by raiseRunTimeError; caught only by the program's runner.
 struct RunTimeError {
   int number;
-  Place place;
+  Address address;
 };
 
 // Thrown by endProgram and by a stop from outside (a signal); caught only by the program's runner.
@@ -74,7 +75,7 @@ struct ProgramEnd {
   int exitCode;
 };
 
-[[noreturn]] void raiseRunTimeError(int number, Place place);
+[[noreturn]] void raiseRunTimeError(int number, Address address);
 
 // The message of an error number; "Unprintable error" for numbers without one.
 std::string errorMessage(int number);

@@ -45,7 +45,7 @@ void Screen::beginOperation() {
 void Screen::setColours(int foreground, int background) {
   beginOperation();
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    raiseRunTimeError(error::illegalFunctionCall, place::setColours);
+    raiseRunTimeError(error::illegalFunctionCall, address::setColours);
   }
   foreground_ = foreground;
   background_ = background;
@@ -57,23 +57,23 @@ void Screen::clearScreen() {
   clearWindowAndLastRow();
 }
 
-void Screen::placeCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> shown) {
+void Screen::placeCursor(std::optional<int> row, std::optional<int> column, CursorShown shown) {
   beginOperation();
   if (row && (*row < 1 || ((*row < windowTop_ || *row > windowBottom_) && *row != screenRows))) {
-    raiseRunTimeError(error::illegalFunctionCall, place::placeCursor);
+    raiseRunTimeError(error::illegalFunctionCall, address::placeCursor);
   }
   if (column && (*column < 1 || *column > screenColumns)) {
-    raiseRunTimeError(error::illegalFunctionCall, place::placeCursor);
+    raiseRunTimeError(error::illegalFunctionCall, address::placeCursor);
   }
   if (row) row_ = *row;
   if (column) column_ = *column;
-  if (shown) cursorShown_ = *shown;
+  if (shown != CursorShown::unchanged) cursorShown_ = shown == CursorShown::shown;
 }
 
-void Screen::printText(std::string_view text, bool lineEnd) {
+void Screen::printText(std::string_view text, LineEnd ending) {
   beginOperation();
   for (char c : text) printCharacter(static_cast<std::uint8_t>(c));
-  if (lineEnd) this->lineEnd();
+  if (ending == LineEnd::follows) lineEnd();
 }
 
 void Screen::printGlyphs(std::string_view text) {
@@ -84,7 +84,7 @@ void Screen::printGlyphs(std::string_view text) {
 void Screen::setTextWindow(int top, int bottom) {
   beginOperation();
   if (top < 1 || bottom < top || bottom > screenRows) {
-    raiseRunTimeError(error::illegalFunctionCall, place::setTextWindow);
+    raiseRunTimeError(error::illegalFunctionCall, address::setTextWindow);
   }
   windowTop_ = top;
   windowBottom_ = bottom;
@@ -109,31 +109,31 @@ int centredColumn(std::string_view text) {
 }  // namespace
 
 void Screen::printCentred(int row, std::string_view text) {
-  placeCursor(row, centredColumn(text), false);
-  printText(text, false);
+  placeCursor(row, centredColumn(text), CursorShown::hidden);
+  printText(text, LineEnd::none);
 }
 
 void Screen::printCentredGlyphs(int row, std::string_view text) {
-  placeCursor(row, centredColumn(text), false);
+  placeCursor(row, centredColumn(text), CursorShown::hidden);
   printGlyphs(text);
 }
 
 void Screen::drawFrame(int left, int right, int top, int bottom) {
-  auto printAt = [this](int row, int column, std::string_view text, bool lineEnd) {
+  auto printAt = [this](int row, int column, std::string_view text, LineEnd ending) {
     placeCursor(row, column);
-    printText(text, lineEnd);
+    printText(text, ending);
   };
-  printAt(top, left, character(201), true);
-  printAt(top, right, character(187), true);
-  printAt(bottom, left, character(200), true);
-  printAt(bottom, right, character(188), true);
+  printAt(top, left, character(201), LineEnd::follows);
+  printAt(top, right, character(187), LineEnd::follows);
+  printAt(bottom, left, character(200), LineEnd::follows);
+  printAt(bottom, right, character(188), LineEnd::follows);
   for (int row = top + 1; row <= bottom - 1; ++row) {
-    printAt(row, left, character(186), false);
-    printAt(row, right, character(186), false);
+    printAt(row, left, character(186), LineEnd::none);
+    printAt(row, right, character(186), LineEnd::none);
   }
   Text bar = copies(right - left - 1, 205);
-  printAt(top, left + 1, bar, true);
-  printAt(bottom, left + 1, bar, false);
+  printAt(top, left + 1, bar, LineEnd::follows);
+  printAt(bottom, left + 1, bar, LineEnd::none);
 }
 
 const Cell& Screen::cell(int row, int column) const { return cells_.at(indexOf(row, column)); }

@@ -21,6 +21,11 @@ struct Cell {
 // 128 when the foreground blinks (16 to 31), plus (background mod 8) * 16, plus (foreground mod 16).
 std::uint8_t attributeOf(int foreground, int background);
 
+// Whether placing the cursor also shows or hides it.
+enum class CursorShown { unchanged, shown, hidden };
+// Whether printed text is followed by a line end.
+enum class LineEnd { none, follows };
+
 class Screen {
  public:
   Screen();
@@ -32,8 +37,8 @@ class Screen {
   // Operations of the text screen. Out-of-range arguments raise run-time error 5.
   void setColours(int foreground, int background);
   void clearScreen();
-  void placeCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> shown = std::nullopt);
-  void printText(std::string_view text, bool lineEnd);
+  void placeCursor(std::optional<int> row, std::optional<int> column, CursorShown shown = CursorShown::unchanged);
+  void printText(std::string_view text, LineEnd ending);
   // Prints every code as its glyph, control codes included, with the same wrap and line-end rules.
   void printGlyphs(std::string_view text);
   void setTextWindow(int top, int bottom);

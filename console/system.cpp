@@ -64,7 +64,7 @@ bool System::fileExists(const Text& path, int attributeMask) {
   if (full.error) return false;
   int failure = 0;
   bool found = host::anyFileMatches(full.path, attributeMask, platform_.workingDirectory(), failure);
-  if (failure != 0) raiseRunTimeError(failure, place::fileExists);
+  if (failure != 0) raiseRunTimeError(failure, address::fileExists);
   return found;
 }
 
@@ -74,7 +74,7 @@ CommandWords System::pathWord(const Text& dosPath) {
     FullDosPath full = makeFullDosPath(dosPath, currentDirectory());
     host = full.error ? HostPath{plainHostPath(dosPath)} : files_.hostPathOf(full.path);
   }
-  if (host->error != 0) raiseRunTimeError(host->error, place::runCommand);
+  if (host->error != 0) raiseRunTimeError(host->error, address::runCommand);
   return {dosPath, {host->path}};
 }
 
@@ -84,14 +84,14 @@ namespace {
 
 // Hands the terminal to the child, runs it and takes the terminal back; true when the child ended
 // with status 0.
-bool runChild(Console& console, Platform& platform, const std::vector<std::string>& argv, Place place) {
+bool runChild(Console& console, Platform& platform, const std::vector<std::string>& argv, Address address) {
   console.present();
   Terminal& terminal = console.terminal();
   terminal.releaseForChild(console.screen());
   ChildStart start = platform.runChild(argv);
   terminal.reclaimAfterChild(console.screen());
-  if (start == ChildStart::cannotStart) raiseRunTimeError(error::illegalFunctionCall, place);
-  if (start == ChildStart::outOfMemory) raiseRunTimeError(error::outOfMemory, place);
+  if (start == ChildStart::cannotStart) raiseRunTimeError(error::illegalFunctionCall, address);
+  if (start == ChildStart::outOfMemory) raiseRunTimeError(error::outOfMemory, address);
   // A stop that came while the child ran ends the program now, not at some later key poll.
   if (int signal = terminal.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
   return start == ChildStart::ran;
@@ -100,24 +100,24 @@ bool runChild(Console& console, Platform& platform, const std::vector<std::strin
 }  // namespace
 
 bool System::runCommand(const Text& command) {
-  if (command.size() > maxCommandLength) raiseRunTimeError(error::illegalFunctionCall, place::runCommand);
-  return runChild(console_, platform_, host::shellCommand(command), place::runCommand);
+  if (command.size() > maxCommandLength) raiseRunTimeError(error::illegalFunctionCall, address::runCommand);
+  return runChild(console_, platform_, host::shellCommand(command), address::runCommand);
 }
 
 bool System::runCommand(const Text& command, const CommandWords& words) {
   // The limit is the command's as the logic builds it; the quoting is only the shell's business.
   if (command.size() + 1 + words.dosText.size() > maxCommandLength) {
-    raiseRunTimeError(error::illegalFunctionCall, place::runCommand);
+    raiseRunTimeError(error::illegalFunctionCall, address::runCommand);
   }
   Text hostCommand = command + " ";
   for (std::size_t i = 0; i < words.hostWords.size(); ++i) {
     hostCommand += (i == 0 ? "" : " ") + host::quoteForInterpreter(words.hostWords[i]);
   }
-  return runChild(console_, platform_, host::shellCommand(hostCommand), place::runCommand);
+  return runChild(console_, platform_, host::shellCommand(hostCommand), address::runCommand);
 }
 
 void System::runInterpreter() {
-  runChild(console_, platform_, host::userInterpreter(platform_), place::runInterpreter);
+  runChild(console_, platform_, host::userInterpreter(platform_), address::runInterpreter);
 }
 
 void System::endProgram() {

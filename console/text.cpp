@@ -12,11 +12,6 @@ Text leftPart(std::string_view text, long n) {
   return Text(text.substr(0, static_cast<std::size_t>(n)));
 }
 
-Text rightPart(std::string_view text, long n) {
-  if (n <= 0) return {};
-  auto count = std::min(text.size(), static_cast<std::size_t>(n));
-  return Text(text.substr(text.size() - count));
-}
 
 Text middlePart(std::string_view text, long start, long length) {
   if (length <= 0) return {};
@@ -55,11 +50,6 @@ Text copies(long n, std::uint8_t code) {
 }
 
 Text character(std::uint8_t code) { return Text(1, static_cast<char>(code)); }
-
-Text numberText(long value) {
-  auto digits = std::to_string(value);
-  return value >= 0 ? " " + digits : digits;
-}
 
 namespace {
 

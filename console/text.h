@@ -11,8 +11,6 @@ using Text = std::string;
 
 // The first n characters (all of them when n is beyond the length, none when n <= 0).
 Text leftPart(std::string_view text, long n);
-// The last n characters, clipped the same way.
-Text rightPart(std::string_view text, long n);
 // From the 1-based start for length characters; a start beyond the end gives the empty text.
 Text middlePart(std::string_view text, long start, long length);
 // The rest of the text from the 1-based start.
@@ -27,8 +25,6 @@ Text blanks(long n);
 Text copies(long n, std::uint8_t character);
 Text character(std::uint8_t code);
 
-// A whole number as decimal digits: a leading blank when zero or positive, a minus sign when negative.
-Text numberText(long value);
 // The numeric value of a text: skips blanks, tabs and line feeds before the number and blanks, tabs,
 // line feeds and carriage returns inside a decimal one; &H hex, &O or & followed by a digit octal;
 // E or D exponents; 0 when nothing fits.

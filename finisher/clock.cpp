@@ -46,10 +46,10 @@ ClockColours clockColoursOf(const Text& configurationLine5) {
 }
 
 void showClock(Services& services, ClockColours colours) {
-  const Text clockText = twelveHourTime(services.system.timeOfDayText(), true);
+  const Text clockText = twelveHourTime(services.system.timeOfDayText(), Seconds::shown);
   services.console.placeCursor(clockRow, clockColumn);
   services.console.setColours(colours.foreground, colours.background);
-  services.console.printText(clockText, true);
+  services.console.printText(clockText, console::LineEnd::follows);
 }
 
 }  // namespace finisher

@@ -3,13 +3,13 @@
 
 namespace finisher {
 
-// The menu returns only when it asks for a restart; every road that finishes the message ends
+// The menu returns only when it asks for a restart; every road that finishes the reply ends
 // the program inside it.
 void run(Services& services) {
-  RunWideValues values;
+  Job job;
   for (;;) {
-    startUpPass(services, values);
-    mainMenu(services, values);
+    startUpPass(services, job);
+    mainMenu(services, job);
   }
 }
 

@@ -1,4 +1,4 @@
-// PENNET, the message finisher: its run-wide values and its stages.
+// PENNET, the reply finisher: the job of a run and its stages.
 #pragma once
 
 #include <array>
@@ -13,9 +13,10 @@ namespace finisher {
 using console::Services;
 using console::Text;
 
-// Set only by the start-up pass; read by every later stage.
-struct RunWideValues {
-  Text messageFilePath;
+// What a run works on: the reply, where PENNET runs and what its PENNET.CFG says. Set only by
+// the start-up pass; read by every later stage.
+struct Job {
+  Text replyPath;
   Text currentDirectory;
   Text configurationFilePath;
   std::array<Text, 5> configurationLines;  // lines 1 to 5 of PENNET.CFG, by position
@@ -27,23 +28,23 @@ struct RunWideValues {
 
 // The file numbers of the finisher's files.
 inline constexpr int signatureFileNumber = 1;
-inline constexpr int messageFileNumber = 2;
+inline constexpr int replyFileNumber = 2;
 inline constexpr int configurationFileNumber = 4;
 inline constexpr int listFileNumber = 7;
 
 // The whole program: the start-up pass and the main menu, again at every restart.
 void run(Services& services);
 
-// Sets the run-wide values; ends the program through the missing-configuration notice.
-void startUpPass(Services& services, RunWideValues& values);
+// Sets the job; ends the program through the missing-configuration notice.
+void startUpPass(Services& services, Job& job);
 // Draws the main screen and runs the key loop; returns when a restart is asked for.
-void mainMenu(Services& services, const RunWideValues& values);
-// Opens the message file for appending and copies the chosen (or fallback) signature file into it.
-void appendSignature(Services& services, const RunWideValues& values, const Text& signatureCode);
+void mainMenu(Services& services, const Job& job);
+// Opens the reply for appending and copies the chosen (or fallback) signature file into it.
+void appendSignature(Services& services, const Job& job, const Text& signatureCode);
 // Appends the stamp line and closes all files.
-void writeStampLine(Services& services, const RunWideValues& values);
+void writeStampLine(Services& services, const Job& job);
 // The spell-checker panel when configured, then the exit sequence.
-[[noreturn]] void offerSpellCheck(Services& services, const RunWideValues& values);
+[[noreturn]] void offerSpellCheck(Services& services, const Job& job);
 // The full-screen viewer of a list file.
 void viewListFile(Services& services, const Text& fileName);
 struct ClockColours {
@@ -65,6 +66,7 @@ std::array<Text, 4> stampLineParts(const std::array<Text, 5>& configurationLines
 inline constexpr long stampLineLimit = 75;
 
 // The 12-hour form of an hh:mm:ss time of day: "hh:mm AM", or "hh:mm:ss AM" with seconds.
-Text twelveHourTime(const Text& timeOfDay, bool withSeconds);
+enum class Seconds { leftOut, shown };
+Text twelveHourTime(const Text& timeOfDay, Seconds seconds);
 
 }  // namespace finisher

@@ -1,4 +1,4 @@
-// What the finisher's stages share beside the run-wide values.
+// What the finisher's stages share beside the job.
 #pragma once
 
 #include <optional>

@@ -194,10 +194,10 @@ Text rowText(std::string_view line, bool utf8, int columnOffset) {
 void drawBars(Console& console, const Text& title) {
   console.setColours(0, 7);
   console.placeCursor(25, 1);
-  console.printText(blanks(rowWidth), true);
+  console.printText(blanks(rowWidth), console::LineEnd::follows);
   console.printCentred(25, commandText());
   console.placeCursor(1, 1);
-  console.printText(blanks(rowWidth), true);
+  console.printText(blanks(rowWidth), console::LineEnd::follows);
   // The title holds the current directory's name, a host text: its control codes are glyphs too.
   console.printCentredGlyphs(1, title);
 }
@@ -224,7 +224,7 @@ void drawPage(Services& services, LineIndex& index, const Position& at) {
     const std::size_t characters = static_cast<std::size_t>(at.columnOffset - 1) + rowWidth;
     bool utf8 = false;
     const Text line = lineNumber <= lineCount ? lineStart(services.files, index, lineNumber, characters, utf8) : Text();
-    services.console.placeCursor(row, 1, false);
+    services.console.placeCursor(row, 1, console::CursorShown::hidden);
     services.console.printGlyphs(rowText(line, utf8, at.columnOffset));
   }
 }
@@ -286,7 +286,7 @@ void viewListFile(Services& services, const Text& fileName) {
   } catch (const console::RunTimeError& error) {
     // A list file that is found but cannot be opened or read leads back to the menu; every other
     // failure (the keyboard's among them) ends the program as usual.
-    if (error.place.module != console::place::openForReading.module) throw;
+    if (error.address.module != console::address::openForReading.module) throw;
   }
   services.files.closeFile(listFileNumber);
   services.console.resetTextWindow();

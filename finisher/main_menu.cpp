@@ -1,9 +1,11 @@
-// The main menu: the framed screen and the key loop that picks what becomes of the message.
+// The main menu: the framed screen and the key loop that picks what becomes of the reply.
 #include <optional>
 
 #include "console/pc_keys.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
+#include "finisher/panel.h"
+#include "finisher/version.h"
 
 namespace finisher {
 
@@ -12,20 +14,14 @@ namespace {
 void drawMainScreen(console::Console& console) {
   console.setColours(0, 0);
   console.clearScreen();
-  console.setColours(15, 7);
-  console.drawFrame(10, 70, 2, 15);
-  console.setColours(1, 7);
-  for (int row = 3; row <= 14; ++row) {
-    console.placeCursor(row, 11);
-    console.printText(console::blanks(59), true);
-  }
-  console.printCentred(2, "[ PENNET  2.0 ]");
-  console.printCentred(4, "Signs and stamps your reply, then offers a spell check");
-  console.printCentred(5, "Pick a signature key, or 0 to leave the reply as it is");
-  console.printCentred(7, "Select Signature to use 1-9, A-Z [ENTER = 1]");
-  console.printCentred(8, "[ 0 = NO SIGNATURE used ]");
-  console.printCentred(10, " Press [F1] List #1 [F2] List #2 [F3] List #3");
-  console.printCentred(12, "[F10] Drop to DOS");
+  drawPanel(console, {.left = 10, .right = 70, .top = 2, .bottom = 15, .frame = {15, 7}, .inside = {1, 7}},
+            {{2, "[ PENNET  " + Text(shownVersion) + " ]"},
+             {4, "Signs and stamps your reply, then offers a spell check"},
+             {5, "Pick a signature key, or 0 to leave the reply as it is"},
+             {7, "Select Signature to use 1-9, A-Z [ENTER = 1]"},
+             {8, "[ 0 = NO SIGNATURE used ]"},
+             {10, " Press [F1] List #1 [F2] List #2 [F3] List #3"},
+             {12, "[F10] Drop to DOS"}});
 }
 
 using console::keyText;
@@ -67,14 +63,14 @@ void dropToInterpreter(Services& services) {
   console.setColours(7, 0);
   console.clearScreen();
   console.setColours(14, 0);
-  console.printText("Type EXIT to return to Pennet", true);
+  console.printText("Type EXIT to return to Pennet", console::LineEnd::follows);
   services.system.runInterpreter();
 }
 
-[[noreturn]] void signatureRoad(Services& services, const RunWideValues& values, const Text& signatureCode) {
-  appendSignature(services, values, signatureCode);
-  writeStampLine(services, values);
-  offerSpellCheck(services, values);
+[[noreturn]] void signatureRoad(Services& services, const Job& job, const Text& signatureCode) {
+  appendSignature(services, job, signatureCode);
+  writeStampLine(services, job);
+  offerSpellCheck(services, job);
 }
 
 }  // namespace
@@ -82,9 +78,9 @@ void dropToInterpreter(Services& services) {
 // Polls the keyboard, drawing the clock on every pass, until a key leads somewhere; every other
 // key sounds a short tone. A poll that finds no key wakes for the clock's next second, or
 // without the clock only for a key.
-void mainMenu(Services& services, const RunWideValues& values) {
+void mainMenu(Services& services, const Job& job) {
   drawMainScreen(services.console);
-  const Text& clockLine = values.configurationLines[4];
+  const Text& clockLine = job.configurationLines[4];
   const bool clockShown = !switchedOff(clockLine);
   const ClockColours clockColours = clockColoursOf(clockLine);
   for (;;) {
@@ -96,8 +92,8 @@ void mainMenu(Services& services, const RunWideValues& values) {
     if (key.empty()) continue;
     if (const auto listFile = listFileOf(key)) return showList(services, *listFile);
     if (isInterpreterKey(key)) return dropToInterpreter(services);
-    if (key == "0") offerSpellCheck(services, values);
-    if (const auto signatureCode = signatureCodeOf(key)) signatureRoad(services, values, *signatureCode);
+    if (key == "0") offerSpellCheck(services, job);
+    if (const auto signatureCode = signatureCodeOf(key)) signatureRoad(services, job, *signatureCode);
     services.console.playTone(100, 3);
   }
 }

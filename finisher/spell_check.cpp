@@ -2,6 +2,7 @@
 #include "console/pc_keys.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
+#include "finisher/panel.h"
 
 namespace finisher {
 
@@ -10,17 +11,12 @@ namespace {
 void drawSpellCheckPanel(console::Console& console) {
   console.setColours(0, 0);
   console.clearScreen();
-  console.setColours(1, 7);
-  console.drawFrame(20, 60, 4, 12);
-  for (int row = 5; row <= 11; ++row) {
-    console.placeCursor(row, 21);
-    console.printText(console::blanks(39), false);
-  }
-  console.printCentred(4, "[ Pennet Spell Shell ]");
-  console.printCentred(6, "Run Spell Checker ?");
-  console.printCentred(8, " y / [ N ] ");
-  console.printCentred(10, "Y runs the checker on your reply");
-  console.printCentred(11, "N or ENTER finishes without it");
+  drawPanel(console, {.left = 20, .right = 60, .top = 4, .bottom = 12, .frame = {1, 7}, .inside = {1, 7}},
+            {{4, "[ Pennet Spell Shell ]"},
+             {6, "Run Spell Checker ?"},
+             {8, " y / [ N ] "},
+             {10, "Y runs the checker on your reply"},
+             {11, "N or ENTER finishes without it"}});
 }
 
 // Waits for Y (true) or N or ENTER (false); every other key is ignored.
@@ -37,9 +33,9 @@ bool userWantsSpellCheck(console::Console& console) {
 // reply stays as it is.
 void reportUnfinishedCheck(console::Console& console) {
   console.setColours(7, 0);
-  if (console.screen().column() > 1) console.printText("", true);
+  if (console.screen().column() > 1) console.printText("", console::LineEnd::follows);
   const bool person = console.readByAPerson();
-  console.printText(std::string("The spell check did not run to the end.") + (person ? " Press any key." : ""), false);
+  console.printText(std::string("The spell check did not run to the end.") + (person ? " Press any key." : ""), console::LineEnd::none);
   if (person) {
     while (console.pollKey().empty()) {
     }
@@ -52,23 +48,23 @@ void reportUnfinishedCheck(console::Console& console) {
   auto& console = services.console;
   console.setColours(7, 0);
   console.clearScreen();
-  console.placeCursor(std::nullopt, std::nullopt, true);
+  console.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
   services.files.closeAllFiles();
   services.system.endProgram();
 }
 
 }  // namespace
 
-void offerSpellCheck(Services& services, const RunWideValues& values) {
-  if (values.spellCheck) {
+void offerSpellCheck(Services& services, const Job& job) {
+  if (job.spellCheck) {
     drawSpellCheckPanel(services.console);
     // The checker's own command stays as the user wrote it; the reply goes to it as the file that
     // was signed, quoted as one word.
-    const console::CommandWords reply = services.system.pathWord(values.messageFilePath);
+    const console::CommandWords reply = services.system.pathWord(job.replyPath);
     if (userWantsSpellCheck(services.console)) {
       // What the checker prints starts on the line below the panel, not inside it.
       services.console.placeCursor(13, 1);
-      if (!services.system.runCommand(values.configurationLines[0], reply)) reportUnfinishedCheck(services.console);
+      if (!services.system.runCommand(job.configurationLines[0], reply)) reportUnfinishedCheck(services.console);
     }
   }
   exitSequence(services);

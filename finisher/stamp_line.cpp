@@ -1,14 +1,15 @@
-// The stamp line that closes every signed message, and the 12-hour time it and the clock show.
+// The stamp line that closes every signed reply, and the 12-hour time it and the clock show.
 #include <cstdlib>
 
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
+#include "finisher/version.h"
 
 namespace finisher {
 
 namespace {
 
-const Text tagText = Text("*Pennet 2.0 ") + "* ";
+const Text tagText = "*Pennet " + Text(shownVersion) + " * ";
 constexpr long skippedCharacters = 5;
 
 // A field in use: the words after the first five characters of its line, then its value. A line
@@ -20,26 +21,26 @@ Text field(const Text& configurationLine, const Text& value) {
 
 }  // namespace
 
-Text twelveHourTime(const Text& timeOfDay, bool withSeconds) {
+Text twelveHourTime(const Text& timeOfDay, Seconds seconds) {
   const int hour = std::atoi(console::leftPart(timeOfDay, 2).c_str());
   const Text suffix = hour >= 12 ? " PM" : " AM";
   const int shownHour = hour > 12 ? hour - 12 : hour;
-  return console::twoDigits(shownHour) + console::middlePart(timeOfDay, 3, withSeconds ? 6 : 3) + suffix;
+  return console::twoDigits(shownHour) + console::middlePart(timeOfDay, 3, seconds == Seconds::shown ? 6 : 3) + suffix;
 }
 
 std::array<Text, 4> stampLineParts(const std::array<Text, 5>& configurationLines, const Text& dateText,
                                    const Text& timeOfDay) {
-  const Text timeText = twelveHourTime(timeOfDay, false);
+  const Text timeText = twelveHourTime(timeOfDay, Seconds::leftOut);
   return {tagText, field(configurationLines[1], dateText), field(configurationLines[2], timeText),
           field(configurationLines[3], "")};
 }
 
-void writeStampLine(Services& services, const RunWideValues& values) {
+void writeStampLine(Services& services, const Job& job) {
   Text stampLine;
-  for (const Text& part : stampLineParts(values.configurationLines, services.system.dateText(), services.system.timeOfDayText())) {
+  for (const Text& part : stampLineParts(job.configurationLines, services.system.dateText(), services.system.timeOfDayText())) {
     stampLine += part;
   }
-  services.files.writeLine(messageFileNumber, console::leftPart(stampLine, stampLineLimit));
+  services.files.writeLine(replyFileNumber, console::leftPart(stampLine, stampLineLimit));
   services.files.closeAllFiles();
 }
 

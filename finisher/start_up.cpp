@@ -1,4 +1,4 @@
-// The start-up pass: where the message file is, and what PENNET.CFG says.
+// The start-up pass: where the reply is, and what PENNET.CFG says.
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
 
@@ -7,12 +7,12 @@ namespace finisher {
 namespace {
 
 // Lines beyond the fifth have no meaning and are never read.
-void readConfiguration(Services& services, RunWideValues& values) {
-  services.files.openForReading(values.configurationFilePath, configurationFileNumber);
-  for (Text& line : values.configurationLines) {
+void readConfiguration(Services& services, Job& job) {
+  services.files.openForReading(job.configurationFilePath, configurationFileNumber);
+  for (Text& line : job.configurationLines) {
     if (services.files.atEndOfFile(configurationFileNumber)) break;
     line = services.files.readLine(configurationFileNumber);
-    values.spellCheck = !switchedOff(values.configurationLines[0]);
+    job.spellCheck = !switchedOff(job.configurationLines[0]);
   }
   services.files.closeFile(configurationFileNumber);
 }
@@ -36,17 +36,17 @@ std::optional<console::Charset> replyCharsetSetting(console::System& system) {
   return value ? console::charsetNamed(*value) : std::nullopt;
 }
 
-void startUpPass(Services& services, RunWideValues& values) {
+void startUpPass(Services& services, Job& job) {
   services.files.closeAllFiles();
-  values.messageFilePath = services.system.commandLineText();
-  values.currentDirectory = services.system.currentDirectory();
-  if (console::findText(values.messageFilePath, "\\") == 0) {
-    values.messageFilePath = values.currentDirectory + "\\" + values.messageFilePath;
+  job.replyPath = services.system.commandLineText();
+  job.currentDirectory = services.system.currentDirectory();
+  if (console::findText(job.replyPath, "\\") == 0) {
+    job.replyPath = job.currentDirectory + "\\" + job.replyPath;
   }
-  values.configurationFilePath = values.currentDirectory + "\\" + "PENNET.CFG";
-  if (!services.system.fileExists(values.configurationFilePath, anyFileAttributes)) missingConfigurationNotice(services);
-  readConfiguration(services, values);
-  values.replyCharset = replyCharsetSetting(services.system);
+  job.configurationFilePath = job.currentDirectory + "\\" + "PENNET.CFG";
+  if (!services.system.fileExists(job.configurationFilePath, anyFileAttributes)) missingConfigurationNotice(services);
+  readConfiguration(services, job);
+  job.replyCharset = replyCharsetSetting(services.system);
 }
 
 }  // namespace finisher

@@ -22,7 +22,7 @@ int millisecondsUntil(KeyReader::Clock::time_point deadline) {
 }  // namespace
 
 KeyReader::KeyReader(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {
-  decoder_.readEscapeAsAlt(fromTerminal);
+  decoder_.readEscapes(fromTerminal ? KeyDecoder::Escapes::altWithWhatFollows : KeyDecoder::Escapes::escOnTheirOwn);
 }
 
 KeyInput KeyReader::read(std::chrono::milliseconds wait) {

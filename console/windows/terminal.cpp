@@ -149,7 +149,7 @@ constexpr milliseconds pipeLookWait{5};
 }  // namespace
 
 StreamKeys::StreamKeys(HANDLE input) : input_(input), isPipe_(GetFileType(input) == FILE_TYPE_PIPE) {
-  decoder_.readEscapeAsAlt(false);
+  decoder_.readEscapes(KeyDecoder::Escapes::escOnTheirOwn);
 }
 
 bool StreamKeys::readAvailable(std::string& bytes) {

@@ -17,13 +17,13 @@ using namespace std::chrono_literals;
 const Text up = keyText(PcKey::up);
 const Text enter(1, enterKey);
 
-void expectRunTimeError(const std::function<void()>& operation, int number, Place where) {
+void expectRunTimeError(const std::function<void()>& operation, int number, Address where) {
   try {
     operation();
     ADD_FAILURE() << "no run-time error";
   } catch (const RunTimeError& thrown) {
     EXPECT_EQ(thrown.number, number);
-    EXPECT_EQ(thrown.place, where);
+    EXPECT_EQ(thrown.address, where);
   }
 }
 
@@ -55,7 +55,7 @@ TEST_F(ConsoleTest, IdlePollSleepsUntilAKeyUnlessTheScreenChangesSooner) {
 
 TEST_F(ConsoleTest, IdlePollPresentsTheScreenFirst) {
   terminal.keepInputOpen(true);
-  console.printText("hello", false);
+  console.printText("hello", console::LineEnd::none);
   EXPECT_EQ(console.pollKey(), "");
   EXPECT_EQ(terminal.presents(), 1);
   EXPECT_EQ(screenText(terminal.shown()), "hello\n");
@@ -71,7 +71,7 @@ TEST_F(ConsoleTest, PollSeesAKeyThatArrivesDuringItsShortWait) {
 TEST_F(ConsoleTest, EndedInputRaisesInputPastEndOnceTheQueueIsEmpty) {
   terminal.type("3");
   EXPECT_EQ(console.pollKey(), "3");
-  expectRunTimeError([&] { console.pollKey(); }, error::inputPastEndOfFile, place::pollKey);
+  expectRunTimeError([&] { console.pollKey(); }, error::inputPastEndOfFile, address::pollKey);
 }
 
 TEST_F(ConsoleTest, StopFromOutsideEndsTheProgram) {
@@ -157,19 +157,19 @@ TEST_F(ConsoleTest, PauseOfZeroWaitsForANewKeyOnly) {
 }
 
 TEST_F(ConsoleTest, PauseOfZeroOnEndedInputIsInputPastEnd) {
-  expectRunTimeError([&] { console.pauseSeconds(0); }, error::inputPastEndOfFile, place::pauseSeconds);
+  expectRunTimeError([&] { console.pauseSeconds(0); }, error::inputPastEndOfFile, address::pauseSeconds);
 }
 
 TEST_F(ConsoleTest, PauseOutOfRangeIsAnIllegalCall) {
   for (long seconds : {-1L, 131072L}) {
-    expectRunTimeError([&] { console.pauseSeconds(seconds); }, error::illegalFunctionCall, place::pauseSeconds);
+    expectRunTimeError([&] { console.pauseSeconds(seconds); }, error::illegalFunctionCall, address::pauseSeconds);
   }
   EXPECT_EQ(terminal.clock(), 0ms);
 }
 
 TEST_F(ConsoleTest, ToneRangeAndBell) {
   for (int frequency : {36, 1, 0, -100, 32768}) {
-    expectRunTimeError([&] { console.playTone(frequency, 3); }, error::illegalFunctionCall, place::playTone);
+    expectRunTimeError([&] { console.playTone(frequency, 3); }, error::illegalFunctionCall, address::playTone);
   }
   EXPECT_EQ(terminal.bells(), 0);
   for (int frequency : {37, 100, 32767}) console.playTone(frequency, 3);
@@ -178,7 +178,7 @@ TEST_F(ConsoleTest, ToneRangeAndBell) {
 }
 
 TEST_F(ConsoleTest, PrintedBellsOfOnePresentSoundOnce) {
-  console.printText("\a\a\a", false);
+  console.printText("\a\a\a", console::LineEnd::none);
   EXPECT_EQ(terminal.bells(), 0);
   console.present();
   EXPECT_EQ(terminal.bells(), 1);
@@ -205,7 +205,7 @@ TEST(MemoryTerminal, TimedKeysArriveInOrderWhenTheirTimeComes) {
 TEST(MemoryTerminal, ScreenTextTrimsBlankRowsAndEndsAndShowsGlyphs) {
   Screen screen;
   screen.placeCursor(2, 3);
-  screen.printText("\xc9\xcd\xbb  ", false);
+  screen.printText("\xc9\xcd\xbb  ", console::LineEnd::none);
   screen.placeCursor(4, 1);
   screen.printGlyphs(std::string{'a', '\0', 'b', '\x01'});
   EXPECT_EQ(screenText(screen), "\n  ╔═╗\n\na b☺\n");
@@ -215,7 +215,7 @@ TEST(MemoryTerminal, ScreenTextTrimsBlankRowsAndEndsAndShowsGlyphs) {
 TEST(MemoryTerminal, ChildMovesTheScreenWhereItLeftTheCursor) {
   MemoryTerminal terminal;
   Screen screen;
-  screen.printText("x", false);
+  screen.printText("x", console::LineEnd::none);
   terminal.setCursorAfterChild(25, 9);
   terminal.releaseForChild(screen);
   EXPECT_EQ(terminal.childReleases(), 1);

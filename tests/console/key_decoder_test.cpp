@@ -177,7 +177,7 @@ TEST(KeyDecoderTest, ScriptedEscapeIsEscOnItsOwn) {
   };
   for (const auto& keyCase : cases) {
     KeyDecoder decoder;
-    decoder.readEscapeAsAlt(false);
+    decoder.readEscapes(KeyDecoder::Escapes::escOnTheirOwn);
     EXPECT_EQ(show(decodeAll(decoder, keyCase.bytes)), show(keyCase.keys))
         << "bytes " << testing::PrintToString(std::string(keyCase.bytes));
   }

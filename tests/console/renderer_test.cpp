@@ -142,7 +142,7 @@ void drawEveryColour(Screen& screen) {
   for (int foreground = 0; foreground < 32; ++foreground) {
     for (int background = 0; background < 8; ++background) {
       screen.setColours(foreground, background);
-      screen.printText("#", false);
+      screen.printText("#", console::LineEnd::none);
     }
   }
 }
@@ -160,9 +160,9 @@ void fillLastCell(Screen& screen) {
   screen.setColours(0, 7);
   screen.clearScreen();
   screen.placeCursor(1, 1);
-  screen.printText("top row stays", false);
+  screen.printText("top row stays", console::LineEnd::none);
   screen.placeCursor(25, 80);
-  screen.printText("Z", false);  // column 81 now: a wrap is pending, nothing scrolled
+  screen.printText("Z", console::LineEnd::none);  // column 81 now: a wrap is pending, nothing scrolled
 }
 
 struct ScreenCase {
@@ -227,8 +227,8 @@ TEST_F(RendererOnMenu, SecondRenderSendsOnlyTheChange) {
 
   // A clock in the corner ticks: 11 cells.
   screen.setColours(14, 1);
-  screen.placeCursor(1, 69, false);
-  screen.printText("10:41:07 PM", false);
+  screen.placeCursor(1, 69, console::CursorShown::hidden);
+  screen.printText("10:41:07 PM", console::LineEnd::none);
   const std::string tick = renderer.render(screen, {});
   EXPECT_LT(tick.size(), 40u) << tick;
   emulator.write(tick);
@@ -236,8 +236,8 @@ TEST_F(RendererOnMenu, SecondRenderSendsOnlyTheChange) {
   expectCursor(emulator, screen);
 
   // Rewriting cells with what they already hold sends nothing.
-  screen.placeCursor(1, 69, false);
-  screen.printText("10:41:07 PM", false);
+  screen.placeCursor(1, 69, console::CursorShown::hidden);
+  screen.printText("10:41:07 PM", console::LineEnd::none);
   EXPECT_EQ(renderer.render(screen, {}), "");
 }
 
@@ -255,7 +255,7 @@ TEST(RendererTest, FullTwoColourRedrawIsCompact) {
   screen.drawFrame(1, 80, 1, 23);
   for (int row = 2; row <= 22; ++row) {
     screen.placeCursor(row, 2);
-    screen.printText(std::string(78, static_cast<char>('A' + row)), false);
+    screen.printText(std::string(78, static_cast<char>('A' + row)), console::LineEnd::none);
   }
   const std::string bytes = renderer.render(screen, {});
   EXPECT_LT(bytes.size(), 6000u);
@@ -273,12 +273,12 @@ TEST(RendererTest, UntouchedScreenSendsOnlyTheCursor) {
 TEST_F(RendererOnMenu, CursorVisibilityFollowsTheModel) {
   expectCursor(emulator, screen);
 
-  screen.placeCursor(20, 5, true);
+  screen.placeCursor(20, 5, console::CursorShown::shown);
   present();
   expectCursor(emulator, screen);
 
   // Drawing hides the cursor first, and shows it again at the end.
-  screen.printText("typing", false);
+  screen.printText("typing", console::LineEnd::none);
   const std::string bytes = renderer.render(screen, {});
   EXPECT_TRUE(bytes.starts_with("\x1b[?25l")) << bytes;
   emulator.write(bytes);
@@ -290,7 +290,7 @@ TEST(RendererTest, SmallerTerminalShowsTheTopLeftPart) {
   Screen screen;
   drawMenu(screen);
   screen.placeCursor(25, 80);
-  screen.printText("X", false);  // beyond the small terminal: must not scroll or wrap into it
+  screen.printText("X", console::LineEnd::none);  // beyond the small terminal: must not scroll or wrap into it
   Renderer renderer;
   Emulator emulator(20, 60);
   emulator.write(renderer.render(screen, {.rows = 20, .columns = 60}));
@@ -316,7 +316,7 @@ TEST_F(RendererOnMenu, AfterAChildOnlyWrittenCellsAreDrawn) {
   renderer.forgetShown();
   screen.setColours(14, 1);
   screen.placeCursor(2, 10);
-  screen.printText(std::string(1, static_cast<char>(201)), false);  // what the model held, written again
+  screen.printText(std::string(1, static_cast<char>(201)), console::LineEnd::none);  // what the model held, written again
   present();
 
   EXPECT_EQ(emulator.cell(2, 10).character, decodeUtf8(glyphUtf8(201)));
@@ -341,7 +341,7 @@ TEST(RendererTest, ChangeOutsideTheTerminalIsDrawnOnceItGrows) {
 
   screen.setColours(12, 0);
   screen.placeCursor(22, 70);
-  screen.printText("hidden", false);
+  screen.printText("hidden", console::LineEnd::none);
   small.write(renderer.render(screen, {.rows = 20, .columns = 60}));
 
   Emulator large(screenRows, screenColumns);
@@ -370,7 +370,7 @@ void drawPage(Screen& screen, std::mt19937& random) {
   for (int row = 2; row <= 24; ++row) {
     std::string text = wordsLine(random, std::uniform_int_distribution<int>(0, 79)(random));
     text.resize(80, ' ');
-    screen.placeCursor(row, 1, false);
+    screen.placeCursor(row, 1, console::CursorShown::hidden);
     screen.printGlyphs(text);
   }
 }
@@ -419,7 +419,7 @@ TEST(RendererEconomy, AClearedScreenSendsOnlyWhatIsNotABlankInTheTerminalsColour
       {"cleared", [](Screen& screen) {
          screen.setColours(7, 0);
          screen.clearScreen();
-         screen.placeCursor(std::nullopt, std::nullopt, true);
+         screen.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
        }, 30},
       // A grey box of 61 by 14 cells with a frame and a line of text on black: about one byte a
       // cell shown, three for each frame glyph, and a few bytes a row for the black around it.
@@ -431,7 +431,7 @@ TEST(RendererEconomy, AClearedScreenSendsOnlyWhatIsNotABlankInTheTerminalsColour
          screen.setColours(1, 7);
          for (int row = 3; row <= 14; ++row) {
            screen.placeCursor(row, 11);
-           screen.printText(std::string(59, ' '), true);
+           screen.printText(std::string(59, ' '), console::LineEnd::follows);
          }
          screen.printCentred(7, "Select Signature to use 1-9, A-Z [ENTER = 1]");
        }, 61 * 14 + 2 * (61 + 14) * 2 + 25 * 4},
@@ -474,7 +474,7 @@ TEST(RendererEconomy, ErasesNeverReachBeyondTheGridOnAWiderTerminal) {
   emulator.write(renderer.render(screen, {.rows = screenRows, .columns = 100}));
   emulator.write("\x1b[5;85Hchild");  // a child printed beside the grid
   renderer.forgetShown();
-  screen.placeCursor(5, 1, false);
+  screen.placeCursor(5, 1, console::CursorShown::hidden);
   screen.printGlyphs("short line" + std::string(70, ' '));
   emulator.write(renderer.render(screen, {.rows = screenRows, .columns = 100}));
   expectShowsScreen(emulator, screen);
@@ -497,7 +497,7 @@ TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
       for (int edit = 0; edit < edits; ++edit) {
         screen.setColours(any(0, 31), any(0, 7));
         const int column = any(1, 80);
-        screen.placeCursor(any(1, 25), column, any(0, 1) == 1);
+        screen.placeCursor(any(1, 25), column, any(0, 1) == 1 ? CursorShown::shown : CursorShown::hidden);
         std::string text = any(0, 2) == 0 ? std::string(static_cast<std::size_t>(any(1, 81 - column)), ' ')
                                            : wordsLine(random, any(1, 81 - column));
         screen.printGlyphs(text);

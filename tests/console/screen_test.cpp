@@ -22,13 +22,13 @@ std::string rowTrimmed(const Screen& screen, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-void expectIllegalCall(const std::function<void()>& operation, Place where) {
+void expectIllegalCall(const std::function<void()>& operation, Address where) {
   try {
     operation();
     ADD_FAILURE() << "no run-time error";
   } catch (const RunTimeError& thrown) {
     EXPECT_EQ(thrown.number, error::illegalFunctionCall);
-    EXPECT_EQ(thrown.place, where);
+    EXPECT_EQ(thrown.address, where);
   }
 }
 
@@ -39,7 +39,7 @@ Screen labelledScreen() {
   screen.resetTextWindow();
   for (int row = 1; row <= screenRows; ++row) {
     screen.placeCursor(row, 1);
-    screen.printText("row " + std::to_string(row), false);
+    screen.printText("row " + std::to_string(row), console::LineEnd::none);
   }
   screen.setTextWindow(1, 24);
   return screen;
@@ -56,11 +56,11 @@ class LabelledScreen : public testing::Test {
 
 TEST_F(LabelledScreen, EightiethCharacterOnRow24WrapsOnlyAtTheNextCharacter) {
   screen.placeCursor(24, 1);
-  screen.printText(std::string(80, 'a'), false);
+  screen.printText(std::string(80, 'a'), console::LineEnd::none);
   EXPECT_EQ(rowTrimmed(screen, 1), "row 1");
   EXPECT_EQ(rowText(screen, 24), std::string(80, 'a'));
   expectPosition(24, 81);
-  screen.printText("b", false);
+  screen.printText("b", console::LineEnd::none);
   EXPECT_EQ(rowTrimmed(screen, 1), "row 2");
   EXPECT_EQ(rowText(screen, 23), std::string(80, 'a'));
   EXPECT_EQ(rowTrimmed(screen, 24), "b");
@@ -72,7 +72,7 @@ TEST_F(LabelledScreen, LineEndOnRow25ScrollsRows1To24FromAnyColumn) {
   for (int column : {1, 40, 80}) {
     screen = labelledScreen();
     screen.placeCursor(25, column);
-    screen.printText("", true);
+    screen.printText("", console::LineEnd::follows);
     EXPECT_EQ(rowTrimmed(screen, 1), "row 2") << column;
     EXPECT_EQ(rowTrimmed(screen, 23), "row 24") << column;
     EXPECT_EQ(rowTrimmed(screen, 24), "") << column;
@@ -83,10 +83,10 @@ TEST_F(LabelledScreen, LineEndOnRow25ScrollsRows1To24FromAnyColumn) {
 
 TEST_F(LabelledScreen, CharacterAfterTheLastCellScrollsTheWindowNotRow25) {
   screen.placeCursor(25, 80);
-  screen.printText("x", false);
+  screen.printText("x", console::LineEnd::none);
   EXPECT_EQ(rowTrimmed(screen, 1), "row 1");
   expectPosition(25, 81);
-  screen.printText("y", false);
+  screen.printText("y", console::LineEnd::none);
   EXPECT_EQ(rowTrimmed(screen, 1), "row 2");
   EXPECT_EQ(rowTrimmed(screen, 24), "y");
   EXPECT_EQ(rowText(screen, 25), "row 25" + std::string(73, ' ') + "x");
@@ -97,7 +97,7 @@ TEST_F(LabelledScreen, WholeScreenWindowScrollsRow25) {
   screen.resetTextWindow();
   expectPosition(1, 1);
   screen.placeCursor(25, 10);
-  screen.printText("", true);
+  screen.printText("", console::LineEnd::follows);
   EXPECT_EQ(rowTrimmed(screen, 1), "row 2");
   EXPECT_EQ(rowTrimmed(screen, 24), "row 25");
   EXPECT_EQ(rowTrimmed(screen, 25), "");
@@ -107,7 +107,7 @@ TEST_F(LabelledScreen, WholeScreenWindowScrollsRow25) {
 TEST_F(LabelledScreen, WindowBelowRow1) {
   screen.setTextWindow(2, 24);
   expectPosition(2, 1);
-  expectIllegalCall([&] { screen.placeCursor(1, 1); }, place::placeCursor);
+  expectIllegalCall([&] { screen.placeCursor(1, 1); }, address::placeCursor);
   screen.placeCursor(25, 3);
   expectPosition(25, 3);
   screen.setColours(7, 1);
@@ -128,7 +128,7 @@ TEST_F(LabelledScreen, WindowBelowRow1) {
 TEST_F(LabelledScreen, LineEndsScrollOnlyTheWindow) {
   screen.setTextWindow(5, 10);
   screen.placeCursor(10, 4);
-  screen.printText("z", true);
+  screen.printText("z", console::LineEnd::follows);
   expectPosition(10, 1);
   EXPECT_EQ(rowTrimmed(screen, 4), "row 4");
   EXPECT_EQ(rowTrimmed(screen, 5), "row 6");
@@ -155,7 +155,7 @@ TEST(ScreenColours, AttributeFromColours) {
 TEST(ScreenColours, OutOfRangeIsAnIllegalCall) {
   for (auto [foreground, background] : {std::pair{32, 0}, std::pair{0, 16}, std::pair{-1, 0}, std::pair{0, -1}}) {
     Screen screen;
-    expectIllegalCall([&] { screen.setColours(foreground, background); }, place::setColours);
+    expectIllegalCall([&] { screen.setColours(foreground, background); }, address::setColours);
     EXPECT_EQ(screen.attribute(), 0x07);
   }
 }
@@ -163,13 +163,13 @@ TEST(ScreenColours, OutOfRangeIsAnIllegalCall) {
 TEST(ScreenColours, PrintedTextKeepsItsColoursScrolledLinesTakeTheNewOnes) {
   Screen screen;
   screen.placeCursor(24, 1);
-  screen.printText("old", false);
+  screen.printText("old", console::LineEnd::none);
   screen.setColours(30, 0);
-  screen.printText("new", true);
+  screen.printText("new", console::LineEnd::follows);
   EXPECT_EQ(screen.cell(23, 1).attribute, 0x07);
   EXPECT_EQ(screen.cell(23, 4).attribute, 0x8e);
   screen.setColours(7, 9);
-  screen.printText("", true);
+  screen.printText("", console::LineEnd::follows);
   EXPECT_EQ(screen.cell(24, 1).attribute, 0x17);
   EXPECT_EQ(screen.cell(24, 80).attribute, 0x17);
   EXPECT_EQ(screen.cell(22, 1).attribute, 0x07);
@@ -183,7 +183,7 @@ TEST(ScreenCursor, PlacingChecksRowThenColumn) {
   for (auto [row, column] : {Case{0, 1}, Case{26, 1}, Case{1, 0}, Case{1, 81}, Case{-3, std::nullopt},
                              Case{std::nullopt, 81}}) {
     Screen screen;
-    expectIllegalCall([&] { screen.placeCursor(row, column, true); }, place::placeCursor);
+    expectIllegalCall([&] { screen.placeCursor(row, column, console::CursorShown::shown); }, address::placeCursor);
     EXPECT_FALSE(screen.cursorShown());
     EXPECT_EQ(screen.row(), 1);
   }
@@ -192,7 +192,7 @@ TEST(ScreenCursor, PlacingChecksRowThenColumn) {
 TEST(ScreenCursor, PartsLeftOutKeepTheirValues) {
   Screen screen;
   screen.placeCursor(5, 9);
-  screen.placeCursor(std::nullopt, std::nullopt, true);
+  screen.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
   EXPECT_TRUE(screen.cursorShown());
   EXPECT_EQ(screen.row(), 5);
   EXPECT_EQ(screen.column(), 9);
@@ -201,7 +201,7 @@ TEST(ScreenCursor, PartsLeftOutKeepTheirValues) {
   screen.placeCursor(std::nullopt, 40);
   EXPECT_EQ(screen.row(), 7);
   EXPECT_EQ(screen.column(), 40);
-  screen.placeCursor(12, std::nullopt, false);
+  screen.placeCursor(12, std::nullopt, console::CursorShown::hidden);
   EXPECT_EQ(screen.column(), 40);
   EXPECT_FALSE(screen.cursorShown());
 }
@@ -209,7 +209,7 @@ TEST(ScreenCursor, PartsLeftOutKeepTheirValues) {
 TEST(ScreenWindow, ImpossibleWindowsAreIllegalCalls) {
   for (auto [top, bottom] : {std::pair{0, 10}, std::pair{10, 9}, std::pair{1, 26}, std::pair{26, 26}}) {
     Screen screen;
-    expectIllegalCall([&] { screen.setTextWindow(top, bottom); }, place::setTextWindow);
+    expectIllegalCall([&] { screen.setTextWindow(top, bottom); }, address::setTextWindow);
     EXPECT_EQ(screen.windowTop(), 1);
     EXPECT_EQ(screen.windowBottom(), 24);
   }
@@ -232,9 +232,9 @@ TEST(ScreenControlCodes, TabPrintsBlanksToTheNextStop) {
         TabCase{81, 8, 4, 9}}) {
     Screen screen;
     screen.placeCursor(3, std::min(column, 80));
-    if (column == 81) screen.printText("x", false);
+    if (column == 81) screen.printText("x", console::LineEnd::none);
     screen.setColours(0, 7);
-    screen.printText("\t", false);
+    screen.printText("\t", console::LineEnd::none);
     EXPECT_EQ(screen.row(), rowAfter) << column;
     EXPECT_EQ(screen.column(), columnAfter) << column;
     int blanks = 0;
@@ -265,9 +265,9 @@ TEST(ScreenControlCodes, MovesStayInsideTheWindow) {
     Screen screen;
     screen.setTextWindow(5, 20);
     screen.placeCursor(row, std::min(column, 80));
-    if (column == 81) screen.printText("x", false);
+    if (column == 81) screen.printText("x", console::LineEnd::none);
     screen.markPresented();
-    screen.printText(std::string(1, code), false);
+    screen.printText(std::string(1, code), console::LineEnd::none);
     EXPECT_EQ(screen.row(), rowAfter) << int(code) << " from " << row << "," << column;
     EXPECT_EQ(screen.column(), columnAfter) << int(code) << " from " << row << "," << column;
     bool scrolled = (code == 10 || code == 13) && (row == 20 || row == 25);
@@ -277,7 +277,7 @@ TEST(ScreenControlCodes, MovesStayInsideTheWindow) {
 
 TEST(ScreenControlCodes, BellRingsAndWritesNothing) {
   Screen screen;
-  screen.printText("a\a\ab", false);
+  screen.printText("a\a\ab", console::LineEnd::none);
   EXPECT_EQ(rowTrimmed(screen, 1), "ab");
   EXPECT_EQ(screen.takeBells(), 2);
   EXPECT_EQ(screen.takeBells(), 0);
@@ -286,12 +286,12 @@ TEST(ScreenControlCodes, BellRingsAndWritesNothing) {
 TEST(ScreenControlCodes, FormFeedClearsLikeClearScreen) {
   Screen screen;
   screen.placeCursor(1, 1);
-  screen.printText("top", false);
+  screen.printText("top", console::LineEnd::none);
   screen.setTextWindow(2, 10);
   screen.placeCursor(25, 1);
-  screen.printText("bottom", false);
+  screen.printText("bottom", console::LineEnd::none);
   screen.placeCursor(5, 1);
-  screen.printText("middle\fX", false);
+  screen.printText("middle\fX", console::LineEnd::none);
   EXPECT_EQ(rowTrimmed(screen, 1), "top");
   EXPECT_EQ(rowTrimmed(screen, 2), "X");
   EXPECT_EQ(rowTrimmed(screen, 5), "");
@@ -302,7 +302,7 @@ TEST(ScreenControlCodes, FormFeedClearsLikeClearScreen) {
 TEST(ScreenControlCodes, OtherCodesAreGlyphs) {
   Screen screen;
   const std::string glyphs{'\0', 1, 6, 8, 14, 27, '\x7f', '\xff'};
-  screen.printText(glyphs, false);
+  screen.printText(glyphs, console::LineEnd::none);
   EXPECT_EQ(rowText(screen, 1).substr(0, glyphs.size()), glyphs);
   EXPECT_EQ(screen.column(), static_cast<int>(glyphs.size()) + 1);
 }
@@ -327,7 +327,7 @@ TEST(ScreenCentred, ColumnByLength) {
                                 Case{19, 30}, Case{41, 20}, Case{44, 18}, Case{45, 18}, Case{54, 13}, Case{61, 10},
                                 Case{63, 8}, Case{77, 2}, Case{78, 1}}) {
     Screen screen;
-    screen.placeCursor(std::nullopt, std::nullopt, true);
+    screen.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
     screen.printCentred(12, std::string(length, '*'));
     EXPECT_EQ(rowText(screen, 12).find('*'), length ? std::size_t(column - 1) : std::string::npos) << length;
     EXPECT_EQ(screen.row(), 12);
@@ -338,14 +338,14 @@ TEST(ScreenCentred, ColumnByLength) {
 
 TEST(ScreenCentred, TooLongOrBadRowIsAnIllegalCall) {
   Screen screen;
-  expectIllegalCall([&] { screen.printCentred(1, std::string(79, '*')); }, place::placeCursor);
-  expectIllegalCall([&] { screen.printCentred(0, "x"); }, place::placeCursor);
+  expectIllegalCall([&] { screen.printCentred(1, std::string(79, '*')); }, address::placeCursor);
+  expectIllegalCall([&] { screen.printCentred(0, "x"); }, address::placeCursor);
   EXPECT_EQ(rowTrimmed(screen, 1), "");
 }
 
 TEST(ScreenFrame, MenuFrame) {
   Screen screen;
-  screen.placeCursor(std::nullopt, std::nullopt, true);
+  screen.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
   screen.drawFrame(10, 70, 2, 15);
   const std::string bar(59, '\xcd');
   EXPECT_EQ(rowTrimmed(screen, 2), std::string(9, ' ') + "\xc9" + bar + "\xbb");
@@ -363,7 +363,7 @@ TEST(ScreenFrame, MenuFrame) {
 TEST(ScreenFrame, InsideIsLeftAlone) {
   Screen screen;
   screen.placeCursor(17, 35);
-  screen.printText("inside", false);
+  screen.printText("inside", console::LineEnd::none);
   screen.drawFrame(30, 50, 14, 21);
   EXPECT_EQ(rowText(screen, 17).substr(34, 6), "inside");
   EXPECT_EQ(screen.row(), 21);
@@ -406,7 +406,7 @@ TEST(ScreenStart, Row25IsTakenAsRow24AndScrollsAtTheFirstOperation) {
   EXPECT_TRUE(screen.written(24, 80));
   EXPECT_FALSE(screen.written(25, 1));
   EXPECT_EQ(screen.cell(24, 1).attribute, 0x07);
-  screen.printText("x", false);
+  screen.printText("x", console::LineEnd::none);
   EXPECT_EQ(screen.cell(24, 7).character, 'x');
   EXPECT_EQ(screen.cell(23, 1).attribute, 0x07);
 }
@@ -417,7 +417,7 @@ TEST(ScreenStart, OtherRowsStayPut) {
   screen.setColours(14, 1);
   EXPECT_FALSE(screen.written(1, 1));
   EXPECT_FALSE(screen.touched());
-  screen.printText("x", false);
+  screen.printText("x", console::LineEnd::none);
   EXPECT_EQ(screen.cell(10, 3).character, 'x');
 }
 
@@ -436,7 +436,7 @@ TEST(ScreenAfterChild, PositionAndLineEndBelowTheWindow) {
 TEST(ScreenChanges, WritesAreMarkedUntilPresented) {
   Screen screen;
   EXPECT_FALSE(screen.touched());
-  screen.printText(" ", false);
+  screen.printText(" ", console::LineEnd::none);
   EXPECT_TRUE(screen.touched());
   EXPECT_TRUE(screen.written(1, 1)) << "a blank over a blank still counts as written";
   EXPECT_FALSE(screen.written(1, 2));

@@ -13,9 +13,6 @@ TEST(TextParts, ClipAtBothEnds) {
   EXPECT_EQ(leftPart("PENNET", 3), "PEN");
   EXPECT_EQ(leftPart("PENNET", 99), "PENNET");
   EXPECT_EQ(leftPart("PENNET", 0), "");
-  EXPECT_EQ(rightPart("PENNET", 3), "NET");
-  EXPECT_EQ(rightPart("PENNET", 99), "PENNET");
-  EXPECT_EQ(rightPart("PENNET", -1), "");
   EXPECT_EQ(middlePart("PENNET", 2, 3), "ENN");
   EXPECT_EQ(middlePart("PENNET", 5, 99), "ET");
   EXPECT_EQ(middlePart("PENNET", 7, 1), "");
@@ -38,9 +35,6 @@ TEST(TextParts, BuiltTexts) {
   EXPECT_EQ(blanks(-2), "");
   EXPECT_EQ(copies(4, 205), "\xcd\xcd\xcd\xcd");
   EXPECT_EQ(character(0), Text(1, '\0'));
-  EXPECT_EQ(numberText(12), " 12");
-  EXPECT_EQ(numberText(0), " 0");
-  EXPECT_EQ(numberText(-7), "-7");
   EXPECT_EQ(twoDigits(5), "05");
   EXPECT_EQ(twoDigits(42), "42");
 }
@@ -91,12 +85,12 @@ TEST(RoundHalfEven, HalfwayGoesToTheEvenNeighbour) {
   }
 }
 
-TEST(RunTimeErrorReport, LineNamesMessageModuleAndPlace) {
-  EXPECT_EQ(reportLine({53, place::openForReading}, "PENRUN"),
+TEST(RunTimeErrorReport, LineNamesMessageModuleAndAddress) {
+  EXPECT_EQ(reportLine({53, address::openForReading}, "PENRUN"),
             "File not found in module PENRUN   at address 0002:0001");
-  EXPECT_EQ(reportLine({62, place::pollKey}, "PENNET"),
+  EXPECT_EQ(reportLine({62, address::pollKey}, "PENNET"),
             "Input past end of file in module PENNET   at address 0001:0005");
-  EXPECT_EQ(reportLine({5, Place{0xab, 0x1c}}, "PENNET"),
+  EXPECT_EQ(reportLine({5, Address{0xab, 0x1c}}, "PENNET"),
             "Illegal function call in module PENNET   at address 00AB:001C");
 }
 
@@ -105,16 +99,16 @@ TEST(RunTimeErrorReport, MessagesAndUnknownNumbers) {
   EXPECT_EQ(errorMessage(72), "Disk-media error");
   EXPECT_EQ(errorMessage(75), "Path/File access error");
   for (int number : {0, 1, 6, 56, 77, 255}) EXPECT_EQ(errorMessage(number), "Unprintable error") << number;
-  EXPECT_EQ(reportLine({99, place::closeFile}, "LONGNAME9"), "Unprintable error in module LONGNAME9 at address 0002:0007");
+  EXPECT_EQ(reportLine({99, address::closeFile}, "LONGNAME9"), "Unprintable error in module LONGNAME9 at address 0002:0007");
 }
 
-TEST(RunTimeErrorReport, RaisingThrowsNumberAndPlace) {
+TEST(RunTimeErrorReport, RaisingThrowsNumberAndAddress) {
   try {
-    raiseRunTimeError(error::badFileMode, place::writeLine);
+    raiseRunTimeError(error::badFileMode, address::writeLine);
     FAIL() << "nothing thrown";
   } catch (const RunTimeError& thrown) {
     EXPECT_EQ(thrown.number, 54);
-    EXPECT_EQ(thrown.place, place::writeLine);
+    EXPECT_EQ(thrown.address, address::writeLine);
   }
 }
 

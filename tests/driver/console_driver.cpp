@@ -51,10 +51,10 @@ void clockLoop(Services& services, int seconds) {
     if (key == "q") return;
     if (!key.empty()) {
       console.placeCursor(3, 1);
-      console.printText(key, false);
+      console.printText(key, console::LineEnd::none);
     }
     console.placeCursor(1, 70);
-    console.printText(services.system.timeOfDayText() + " AM", false);
+    console.printText(services.system.timeOfDayText() + " AM", console::LineEnd::none);
   }
 }
 
@@ -63,7 +63,7 @@ void run(Services& services, const Command& command) {
   console::Console& console = services.console;
   const std::vector<int>& n = command.numbers;
   const std::string& name = command.name;
-  if (name == "poll") console.printText(keyCodes(waitForKey(console)), false);
+  if (name == "poll") console.printText(keyCodes(waitForKey(console)), console::LineEnd::none);
   else if (name == "pause") console.pauseSeconds(n[0]);
   else if (name == "tone") console.playTone(n[0], n[1]);
   else if (name == "run") services.system.runCommand(command.text);

@@ -90,13 +90,13 @@ inline bool applyToScreen(console::Screen& screen, const Command& command) {
   if (name == "colours") screen.setColours(n[0], n[1]);
   else if (name == "clear") screen.clearScreen();
   else if (name == "place") {
-    std::optional<bool> shown;
-    if (command.text == "hidden") shown = false;
-    if (command.text == "shown") shown = true;
+    auto shown = console::CursorShown::unchanged;
+    if (command.text == "hidden") shown = console::CursorShown::hidden;
+    if (command.text == "shown") shown = console::CursorShown::shown;
     screen.placeCursor(n[0], n[1], shown);
-  } else if (name == "show") screen.placeCursor(std::nullopt, std::nullopt, true);
-  else if (name == "print") screen.printText(command.text, false);
-  else if (name == "println") screen.printText(command.text, true);
+  } else if (name == "show") screen.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
+  else if (name == "print") screen.printText(command.text, console::LineEnd::none);
+  else if (name == "println") screen.printText(command.text, console::LineEnd::follows);
   else if (name == "centred") screen.printCentred(n[0], command.text);
   else if (name == "frame") screen.drawFrame(n[0], n[1], n[2], n[3]);
   else if (name == "window") screen.setTextWindow(n[0], n[1]);

@@ -17,8 +17,8 @@ TEST(TwelveHourTime, ReadsTheHourByTheTwelveHourRule) {
       {"13:00:00", "01:00 PM", "01:00:00 PM"}, {"23:59:59", "11:59 PM", "11:59:59 PM"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(finisher::twelveHourTime(c.timeOfDay, false), c.withoutSeconds) << c.timeOfDay;
-    EXPECT_EQ(finisher::twelveHourTime(c.timeOfDay, true), c.withSeconds) << c.timeOfDay;
+    EXPECT_EQ(finisher::twelveHourTime(c.timeOfDay, finisher::Seconds::leftOut), c.withoutSeconds) << c.timeOfDay;
+    EXPECT_EQ(finisher::twelveHourTime(c.timeOfDay, finisher::Seconds::shown), c.withSeconds) << c.timeOfDay;
   }
 }
 
@@ -27,13 +27,13 @@ class StampLine : public PennetRun {
   // The stamp line written to a fresh reply with these configuration lines 2 to 4.
   std::string stampLine(const std::string& line2, const std::string& line3, const std::string& line4) {
     dir.write("reply.msg", "");
-    finisher::RunWideValues values;
-    values.configurationLines = {";", line2, line3, line4, ";"};
+    finisher::Job job;
+    job.configurationLines = {";", line2, line3, line4, ";"};
     runStage([&](Services& services) {
-      values.messageFilePath = services.system.currentDirectory() + "\\REPLY.MSG";
-      services.files.openForAppending(values.messageFilePath, finisher::messageFileNumber);
-      finisher::writeStampLine(services, values);
-      EXPECT_FALSE(services.files.isOpen(finisher::messageFileNumber));
+      job.replyPath = services.system.currentDirectory() + "\\REPLY.MSG";
+      services.files.openForAppending(job.replyPath, finisher::replyFileNumber);
+      finisher::writeStampLine(services, job);
+      EXPECT_FALSE(services.files.isOpen(finisher::replyFileNumber));
     });
     return reply();
   }

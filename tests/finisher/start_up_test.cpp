@@ -1,4 +1,4 @@
-// The start-up pass: the message file's path, the reading of PENNET.CFG, what a restart keeps,
+// The start-up pass: the reply's path, the reading of PENNET.CFG, what a restart keeps,
 // and the notice when the configuration is missing.
 #include <filesystem>
 
@@ -8,15 +8,15 @@ namespace pennet_testing {
 namespace {
 
 using console::Services;
-using finisher::RunWideValues;
+using finisher::Job;
 
 class StartUp : public PennetRun {
  protected:
-  // Runs one start-up pass on fresh values and hands them back.
-  RunWideValues startUp() {
-    RunWideValues values;
-    runStage([&](Services& services) { finisher::startUpPass(services, values); });
-    return values;
+  // Runs one start-up pass on a fresh job and hands it back.
+  Job startUp() {
+    Job job;
+    runStage([&](Services& services) { finisher::startUpPass(services, job); });
+    return job;
   }
 };
 
@@ -38,20 +38,20 @@ TEST_F(StartUp, MessageFilePathGetsTheCurrentDirectoryOnlyWithoutABackslash) {
   configure(allOff);
   for (const auto& c : cases) {
     platform.args = c.arguments;
-    const RunWideValues values = startUp();
+    const Job job = startUp();
     std::string expected = c.expected;
-    if (expected.starts_with("<cwd>")) expected.replace(0, 5, values.currentDirectory);
-    EXPECT_EQ(values.messageFilePath, expected) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
-    EXPECT_EQ(values.configurationFilePath, values.currentDirectory + "\\PENNET.CFG");
+    if (expected.starts_with("<cwd>")) expected.replace(0, 5, job.currentDirectory);
+    EXPECT_EQ(job.replyPath, expected) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+    EXPECT_EQ(job.configurationFilePath, job.currentDirectory + "\\PENNET.CFG");
   }
 }
 
 TEST_F(StartUp, AtTheRootTheConfigurationPathHoldsTwoBackslashes) {
   platform.cwd = "/";
-  const RunWideValues values = startUp();  // no PENNET.CFG at the root: the notice ends the pass
-  EXPECT_EQ(values.currentDirectory, "C:\\");
-  EXPECT_EQ(values.configurationFilePath, "C:\\\\PENNET.CFG");
-  EXPECT_EQ(values.messageFilePath, "C:\\\\REPLY.MSG");
+  const Job job = startUp();  // no PENNET.CFG at the root: the notice ends the pass
+  EXPECT_EQ(job.currentDirectory, "C:\\");
+  EXPECT_EQ(job.configurationFilePath, "C:\\\\PENNET.CFG");
+  EXPECT_EQ(job.replyPath, "C:\\\\REPLY.MSG");
 }
 
 struct ConfigurationCase {
@@ -75,9 +75,9 @@ TEST_F(StartUp, ReadsFiveLinesByPositionAndTheFlagFromTheFirst) {
   };
   for (const auto& c : cases) {
     configure(c.file);
-    const RunWideValues values = startUp();
-    EXPECT_EQ(values.configurationLines, c.lines) << c.name;
-    EXPECT_EQ(values.spellCheck, c.spellCheck) << c.name;
+    const Job job = startUp();
+    EXPECT_EQ(job.configurationLines, c.lines) << c.name;
+    EXPECT_EQ(job.spellCheck, c.spellCheck) << c.name;
   }
 }
 
