@@ -389,7 +389,11 @@ void Files::writeLine(int number, const Text& text) {
   file.atLineStart = true;
   for (char byte : text + file.lineEnd) {
     file.held.push_back(byte);
-    if (file.held.size() == writeBufferSize) writeHeld(open_, number, notes_, address::writeLine);
+    if (file.held.size() == writeBufferSize) {
+      // A long line is written piece by piece; a stop from outside is seen between the pieces.
+      if (stopCheck_) stopCheck_();
+      writeHeld(open_, number, notes_, address::writeLine);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -192,12 +193,19 @@ TEST_F(LongSignature, TwoPennetsOnOneReplyTakeTurns) {
 }
 
 TEST_F(LongSignature, AStopFromOutsideWhileSigningPutsTheReplyBack) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    const pid_t pennet = startPennet(dir.path(), "1");
-    ASSERT_TRUE(waitForGrowth(dir.file("reply.txt"), original.size()));
-    kill(pennet, signal);
-    EXPECT_EQ(waitForEnd(pennet, std::chrono::seconds(1)), 128 + signal);
-    EXPECT_EQ(dir.read("reply.txt"), original) << signal;
+  // Signature 3 is one line of the same length: its line is written piece by piece.
+  std::string oneLine = signature;
+  std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+  dir.write("PENNET.003", oneLine);
+  for (const char* key : {"1", "3"}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string("signature ") + key + ", signal " + std::to_string(signal));
+      const pid_t pennet = startPennet(dir.path(), key);
+      ASSERT_TRUE(waitForGrowth(dir.file("reply.txt"), original.size()));
+      kill(pennet, signal);
+      EXPECT_EQ(waitForEnd(pennet, std::chrono::seconds(1)), 128 + signal);
+      EXPECT_TRUE(dir.read("reply.txt") == original) << "the reply was not put back";
+    }
   }
 }
 
