@@ -317,6 +317,18 @@ void pageDown(PtySession& session, const std::vector<std::string>& lines, int fi
   run.complete = true;
 }
 
+// The bytes and the time from the last key until the program has let go of the terminal.
+void measureExit(PtySession& session, std::string_view lastKey, PagerRun& run) {
+  waitUntilQuiet(session);
+  const std::size_t before = session.output().size();
+  const auto start = Clock::now();
+  session.send(lastKey);
+  session.waitFor([](const PtySession& self) { return self.outputEnded(); }, 5s);
+  run.exitMs = millisecondsSince(start);
+  session.waitForExit();
+  run.exitBytes = static_cast<double>(session.output().size() - before);
+}
+
 PagerRun viewerRun(const std::vector<std::string>& lines) {
   TempDir dir;
   writeSetUp(dir, "true\n;\n;\n;\n;\n");
@@ -342,14 +354,7 @@ PagerRun viewerRun(const std::vector<std::string>& lines) {
   if (!screenShows(session, "Run Spell Checker")) return run;
   const Waiting spellPanel = measureWaiting(session);
   record("wake-ups/s, spell panel waiting", "less", "0", {spellPanel.wakeUpsPerSecond, 0, spellPanel.wakeUpsPerSecond == 0});
-  waitUntilQuiet(session);
-  const std::size_t before = session.output().size();
-  const auto start = Clock::now();
-  session.send("n");
-  session.waitFor([](const PtySession& self) { return self.outputEnded(); }, 5s);
-  run.exitMs = millisecondsSince(start);
-  session.waitForExit();
-  run.exitBytes = static_cast<double>(session.output().size() - before);
+  measureExit(session, "n", run);
   return run;
 }
 
@@ -367,14 +372,7 @@ PagerRun lessRun(const std::vector<std::string>& lines) {
   run.endBytes = static_cast<double>(bytesFor(session, "G"));
   run.homeBytes = static_cast<double>(bytesFor(session, "g"));
   run.peakRssKiB = static_cast<double>(peakRssKiB(session.pid()));
-  waitUntilQuiet(session);
-  const std::size_t before = session.output().size();
-  const auto start = Clock::now();
-  session.send("q");
-  session.waitFor([](const PtySession& self) { return self.outputEnded(); }, 5s);
-  run.exitMs = millisecondsSince(start);
-  session.waitForExit();
-  run.exitBytes = static_cast<double>(session.output().size() - before);
+  measureExit(session, "q", run);
   return run;
 }
 
