@@ -53,7 +53,10 @@ OpenedFile refuseUnfit(int fd, Access access) {
   int failure = fstat(fd, &status) != 0 ? errorOfErrno(errno) : 0;
   const bool fit = access == Access::reading ? S_ISREG(status.st_mode) : !S_ISDIR(status.st_mode);
   if (failure == 0 && !fit) failure = error::pathFileAccessError;
-  if (failure == 0) failure = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? 0 : errorOfErrno(errno);
+  if (failure == 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failure = errorOfErrno(errno);
+  }
   if (failure != 0) ::close(fd);
   return {fd, failure, S_ISREG(status.st_mode)};
 }

@@ -82,7 +82,13 @@ TEST_F(FaultMatrix, EveryFailingCallLeavesTheReplyAsItWasOrSigned) {
     ASSERT_EQ(dir.read("reply.txt"), kind.finished) << kind.name;
     ASSERT_GE(calls.size(), 5u) << "strace saw too little of the road";
     for (const auto& [call, count] : calls) {
-      for (const char* errorName : {"ENOSPC", "EIO", "EACCES", "EINTR"}) {
+      // Each injected error and the report it gives (an interrupted call that stays interrupted
+      // is given up on as an access error).
+      const std::pair<const char*, const char*> errors[] = {{"ENOSPC", "Disk full"},
+                                                            {"EIO", "Device I/O error"},
+                                                            {"EACCES", "Path/File access error"},
+                                                            {"EINTR", "Path/File access error"}};
+      for (const auto& [errorName, report] : errors) {
         for (int n = 1; n <= count; ++n) {
           for (const char* from : {"", "+"}) {
             const std::string inject = call + ":error=" + errorName + ":when=" + std::to_string(n) + from;
@@ -97,7 +103,8 @@ TEST_F(FaultMatrix, EveryFailingCallLeavesTheReplyAsItWasOrSigned) {
               EXPECT_EQ(run.err, "");
             } else {
               ASSERT_EQ(run.exitCode, 255) << run.err;
-              EXPECT_NE(run.err.find(" in module PENNET   at address 000"), std::string::npos) << run.err;
+              EXPECT_NE(run.err.find(std::string(report) + " in module PENNET   at address 000"), std::string::npos)
+                  << run.err;
               // A failure reported is never a reply signed behind the report's back.
               EXPECT_EQ(reply, kind.original) << run.err;
             }
