@@ -1,6 +1,9 @@
 // The real pennet in a pseudo-terminal read by a terminal emulator: what the user sees, and what
 // the reply holds afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <optional>
@@ -243,6 +246,25 @@ TEST_F(PennetRoadInTerminal, ShellTripWithAChangedConfigurationTakesEffect) {
   session.send("1");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(dir.read("reply.msg"), original + "-- \r\nAlice\r\n" + bareStamp + "changed in the shell\r\n");
+}
+
+// While another program holds the reply's lock, the menu says that the message is being signed
+// elsewhere and waits; once the lock is let go, the signature goes behind what the other wrote.
+TEST_F(PennetRoadInTerminal, ASecondSignerWaitsForTheFirstAndAppendsBehindIt) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  const int held = open(dir.file("reply.msg").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  PtySession session(options());
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  session.send("1");
+  ASSERT_TRUE(session.waitForScreenText("being signed elsewhere")) << session.screenText();
+  const std::string others = "signed elsewhere\r\n";
+  ASSERT_EQ(pwrite(held, others.data(), others.size(), static_cast<off_t>(original.size())),
+            static_cast<ssize_t>(others.size()));
+  close(held);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(dir.read("reply.msg"), original + others + "-- \r\nAlice\r\n" + bareStamp + "\r\n");
 }
 
 // A resize while F10's shell has the terminal is seen when the menu comes back: the menu is drawn
