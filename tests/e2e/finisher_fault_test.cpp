@@ -105,6 +105,12 @@ TEST_F(FaultMatrix, EveryFailingCallLeavesTheReplyAsItWasOrSigned) {
               ASSERT_EQ(run.exitCode, 255) << run.err;
               EXPECT_NE(run.err.find(std::string(report) + " in module PENNET   at address 000"), std::string::npos)
                   << run.err;
+              // A put-back that could not be finished is told about, naming the reply.
+              if (run.err.find("could not be put back") != std::string::npos) {
+                EXPECT_NE(run.err.find(dir.file("reply.txt").string() + " could not be put back: its first "),
+                          std::string::npos)
+                    << run.err;
+              }
               // A failure reported is never a reply signed behind the report's back.
               EXPECT_EQ(reply, kind.original) << run.err;
             }
@@ -214,6 +220,25 @@ TEST_F(LongSignature, AStopFromOutsideWhileSigningPutsTheReplyBack) {
       EXPECT_TRUE(dir.read("reply.txt") == original) << "the reply was not put back";
     }
   }
+}
+
+// The bytes kept beside a reply that an earlier run could not put back are never overwritten: the
+// signing is refused, the report names them, and the reply and they stay as they are.
+TEST(KeptBytes, LeftFromAnEarlierRunStopTheSigningUntilTheUserMendsTheReply) {
+  testing_support::TempDir dir;
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  dir.write("PENNET.001", "-- \nAlice\n");
+  const std::string reply = "Hi\r\n\x1a";
+  dir.write("reply.txt", reply);
+  dir.write("reply.txt.pennet-saved", "kept");
+  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, "1");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.err.find("File already exists in module PENNET"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(dir.file("reply.txt.pennet-saved").string() + " is left from an append that did not finish"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.read("reply.txt"), reply);
+  EXPECT_EQ(dir.read("reply.txt.pennet-saved"), "kept");
 }
 
 // PENNET's and PENRUN's own files must be regular files: a device or a FIFO in their place is
