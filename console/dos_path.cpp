@@ -45,6 +45,11 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool isBelow(std::string_view path, std::string_view directory) {
+  return path.size() > directory.size() && path[directory.size()] == '\\' &&
+         equalIgnoringCase(path.substr(0, directory.size()), directory);
+}
+
 FullDosPath makeFullDosPath(std::string_view path, std::string_view currentDirectory) {
   Text directory(currentDirectory);
   char drive = namesDrive(directory) ? upperLetter(directory[0]) : 'C';

@@ -45,13 +45,13 @@ struct HostPath {
   int error = 0;                  // a directory that could not be searched (run-time error number)
 };
 
-// Host: where a full DOS path lies. On POSIX the current directory's parts are the working
-// directory as the host spells it; every other part is the entry spelled exactly as the part when
+// Host: where a full DOS path lies. On POSIX the parts of a known directory (the working
+// directory, the user's PENNET directory) are that directory as the host spells it; every other part is the entry spelled exactly as the part when
 // there is one (one look-up, no listing), else the first entry in byte order that matches it
 // without regard to case (the directory listed once while it stays unchanged). A part without a
 // match keeps its name; a missing last part is given in lower case, the name under which it is
 // created. On Windows the path is its own host path.
-HostPath resolveHostPath(std::string_view fullDosPath, const std::string& workingDirectory);
+HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownDirectory);
 
 // Host: a path that the host itself gave the program, taken exactly as spelled (the working
 // directory in front of a relative one); nothing on a host whose DOS paths are their own host
@@ -67,5 +67,8 @@ std::vector<std::string> splitDosParts(std::string_view path);
 
 // True when the two names are equal with a to z and A to Z taken as the same letter.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+// True when the path is the directory, without regard to case, then "\" and more.
+bool isBelow(std::string_view path, std::string_view directory);
 
 }  // namespace console

@@ -234,7 +234,16 @@ void takeLock(Files::OpenFile& file, const std::function<void()>& whileLocked, A
 
 HostPath Files::hostPathOf(const Text& fullDosPath) {
   if (std::optional<HostPath> given = givenPathFor(platform_, fullDosPath)) return *given;
-  return resolveHostPath(fullDosPath, platform_.workingDirectory());
+  // The directories whose host spelling is known: the working directory, else the user's PENNET
+  // directory when the path lies there.
+  const std::string workingDirectory = platform_.workingDirectory();
+  if (!isBelow(fullDosPath, dosDirectoryOf(workingDirectory))) {
+    std::optional<std::string> userDirectory = host::userDirectory(platform_);
+    if (userDirectory && isBelow(fullDosPath, dosDirectoryOf(*userDirectory))) {
+      return resolveHostPath(fullDosPath, *userDirectory);
+    }
+  }
+  return resolveHostPath(fullDosPath, workingDirectory);
 }
 
 void Files::openForReading(const Text& path, int number) {

@@ -58,9 +58,7 @@ bool System::fileExists(const Text& path, int attributeMask) {
   // The probe takes the first 80 characters of a path, but never cuts the current directory's own
   // paths: a deep working directory must not hide the files beside the program.
   const Text here = currentDirectory();
-  const bool builtHere = path.size() > here.size() && path[here.size()] == '\\' &&
-                         equalIgnoringCase(std::string_view(path).substr(0, here.size()), here);
-  FullDosPath full = makeFullDosPath(builtHere ? path : leftPart(path, fileProbePathLength), here);
+  FullDosPath full = makeFullDosPath(isBelow(path, here) ? path : leftPart(path, fileProbePathLength), here);
   if (full.error) return false;
   int failure = 0;
   bool found = host::anyFileMatches(full.path, attributeMask, platform_.workingDirectory(), failure);

@@ -65,9 +65,10 @@ Entry findEntry(const std::string& directory, const std::string& part) {
   return found;
 }
 
-// How many leading parts of the path are the working directory's own (case aside).
-std::size_t workingDirectoryParts(const std::vector<std::string>& parts, const std::string& workingDirectory) {
-  std::vector<std::string> here = splitDosParts(workingDirectory);
+// How many leading parts of the path are the known directory's own (case aside): all of its parts,
+// or none.
+std::size_t knownDirectoryParts(const std::vector<std::string>& parts, const std::string& knownDirectory) {
+  std::vector<std::string> here = splitDosParts(knownDirectory);
   if (here.size() > parts.size()) return 0;
   for (std::size_t i = 0; i < here.size(); ++i) {
     if (!equalIgnoringCase(parts[i], here[i])) return 0;
@@ -112,11 +113,11 @@ Text dosDirectoryOf(std::string_view hostDirectory) {
   return toCapitals(path);
 }
 
-HostPath resolveHostPath(std::string_view fullDosPath, const std::string& workingDirectory) {
+HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownDirectory) {
   std::vector<std::string> parts = splitDosParts(fullDosPath.substr(std::min<std::size_t>(2, fullDosPath.size())));
   HostPath result{"/", false, true};
-  std::size_t known = workingDirectoryParts(parts, workingDirectory);
-  if (known > 0) result.path = workingDirectory;
+  std::size_t known = knownDirectoryParts(parts, knownDirectory);
+  if (known > 0) result.path = knownDirectory;
   for (std::size_t i = known; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     Entry entry = result.directoryMissing ? Entry{} : findEntry(result.path, parts[i]);

@@ -63,7 +63,7 @@ Text dosDirectoryOf(std::string_view hostDirectory) {
   return toCapitals(path);
 }
 
-HostPath resolveHostPath(std::string_view fullDosPath, const std::string& /*workingDirectory*/) {
+HostPath resolveHostPath(std::string_view fullDosPath, const std::string& /*knownDirectory*/) {
   HostPath result{std::string(fullDosPath), false, false};
   std::size_t lastSeparator = result.path.rfind('\\');
   if (lastSeparator == std::string::npos) return result;

@@ -210,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"PennetHome", {{"HOME", "~"}, {"PENNET_HOME", "~/own"}}, {"own", ".config/pennet"}, "own.sh"},
         SearchCase{"PennetHomeRelativeToTheCurrentDirectory", {{"PENNET_HOME", "."}}, {"."}, "current.sh"},
         SearchCase{"ConfigDirectory", {{"HOME", "~"}}, {".config/pennet", ".pennet"}, ".config/pennet.sh"},
+        // The user's directory is the one the host spells, never a twin of a folder on its way.
+        SearchCase{"ConfigDirectoryBesideACaseTwin", {{"HOME", "~"}}, {".Config/pennet", ".config/pennet"},
+                   ".config/pennet.sh"},
         SearchCase{"XdgConfigHome", {{"HOME", "~"}, {"XDG_CONFIG_HOME", "~/xdg"}}, {"xdg/pennet"}, "xdg/pennet.sh"},
         SearchCase{"OlderDotPennet", {{"HOME", "~"}, {"XDG_CONFIG_HOME", "~/none"}}, {".pennet"}, ".pennet.sh"},
         SearchCase{"NeitherPlace", {{"HOME", "~"}}, {}, ""},
