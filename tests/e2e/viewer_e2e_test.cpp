@@ -146,11 +146,18 @@ TEST_F(ViewerAndClockEndToEnd, LateRestOfAKeyNeverSignsTheReply) {
         session.send(keys::escape);
         session.waitFor([](const PtySession&) { return false; }, gap);  // the link holds the rest back
         session.send(key.rest);
-        if (key.rest == "[21~") {  // F10 got through: its shell trip ends back at the menu
-          ASSERT_TRUE(session.waitFor([&](const PtySession& s) {
-            return dir.exists("shell-trip") && s.rowText(7).find("Select Signature") != std::string::npos &&
-                   s.rowText(1).find("Type EXIT") == std::string::npos;
-          })) << session.screenText();
+        auto backAtTheMenu = [&](const PtySession& s) {
+          return s.rowText(7).find("Select Signature") != std::string::npos &&
+                 s.rowText(1).find("Type EXIT") == std::string::npos;
+        };
+        if (inViewer) {
+          // A loaded machine may hand over ESC and its rest together: then they are the key itself,
+          // which the viewer takes as one of its own (or ignores), and a second Esc leaves it.
+          session.waitFor([&](const PtySession& s) { return backAtTheMenu(s); }, 1500ms);
+          if (!backAtTheMenu(session)) session.send(keys::escape);
+        } else if (key.rest == "[21~") {  // F10 got through: its shell trip ends back at the menu
+          ASSERT_TRUE(session.waitFor([&](const PtySession& s) { return dir.exists("shell-trip") && backAtTheMenu(s); }))
+              << session.screenText();
         }
         ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
         leaveWithoutSignature(session);
