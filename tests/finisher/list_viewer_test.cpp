@@ -12,6 +12,7 @@
 #include "console/program.h"
 #include "finisher/finisher.h"
 #include "finisher/list_viewer.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -271,19 +272,68 @@ TEST_F(ListViewer, BarsAndPageInTheirColours) {
   view({}, "pennet2.lst");
   const Screen& screen = lastDraw();
 
-  const Text title = finisher::listTitleText(currentDirectory, "pennet2.lst");
-  const int titleColumn = static_cast<int>(console::roundHalfEven((80.0 - static_cast<double>(title.size())) / 2));
-  EXPECT_EQ(rowText(screen, 1), std::string(static_cast<std::size_t>(titleColumn - 1), ' ') + title);
-
-  const Text command = "[Commands:]            \x18\x19         [ESC] EXITS        PGE UP/DWN  [Home] [End] ";
-  ASSERT_EQ(command.size(), 78u);
-  EXPECT_EQ(rowText(screen, 25), command.substr(0, 77));  // its last character is a blank
-  EXPECT_EQ(screen.cell(25, 78).character, ' ');
-  for (int column = 1; column <= 80; ++column) {
-    EXPECT_EQ(screen.cell(1, column).attribute, barAttribute) << "column " << column;
-    EXPECT_EQ(screen.cell(25, column).attribute, barAttribute) << "column " << column;
-    for (int row = 2; row <= 24; ++row) ASSERT_EQ(screen.cell(row, column).attribute, pageAttribute);
-  }
+  // The title row holds the directory of the test, so it is read apart from the rest.
+  std::vector<std::string> picture = testing_support::pictureOf(screen);
+  const std::string title = "[ " + currentDirectory + "\\PENNET2.LST ]";
+  EXPECT_EQ(picture[0].substr(picture[0].find_first_not_of(' ')), title);
+  picture[0] = "(title)";
+  const std::vector<std::string> expectedPicture = {
+      "(title)",
+      "first",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "[Commands:]            ↑↓         [ESC] EXITS        PGE UP/DWN  [Home] [End]",
+  };
+  testing_support::expectRows(picture, expectedPicture, "picture");
+  // B black on grey (the bars), w light grey on blue (the page)
+  const std::vector<std::string> expectedColours = {
+      "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
+  };
+  testing_support::expectRows(testing_support::attributeMapOf(screen, {{0x17, 'w'}, {0x70, 'B'}}), expectedColours, "colours");
   EXPECT_FALSE(screen.cursorShown());
 }
 

@@ -36,40 +36,46 @@ TEST_F(MainMenu, WaitingWakesOnlyForTheClocksSecondsOrAKey) {
   }
 }
 
-TEST_F(MainMenu, ScreenCellForCell) {
+TEST_F(MainMenu, ScreenAsAPicture) {
   EXPECT_EQ(runPennet(), 255);  // no key ever comes: input past its end
   const auto& screen = finalScreen();
-  // Frame corners, bars and sides in bright white on grey.
-  EXPECT_EQ(screen.cell(2, 10).character, 201);
-  EXPECT_EQ(screen.cell(2, 70).character, 187);
-  EXPECT_EQ(screen.cell(15, 10).character, 200);
-  EXPECT_EQ(screen.cell(15, 70).character, 188);
-  for (int column = 11; column <= 69; ++column) {
-    EXPECT_EQ(screen.cell(15, column).character, 205) << column;
-    EXPECT_EQ(attributeAt(screen, 15, column), 0x7F) << column;
-  }
-  for (int row = 3; row <= 14; ++row) {
-    EXPECT_EQ(screen.cell(row, 10).character, 186) << row;
-    EXPECT_EQ(screen.cell(row, 70).character, 186) << row;
-    EXPECT_EQ(attributeAt(screen, row, 70), 0x7F) << row;
-    for (int column = 11; column <= 69; ++column) ASSERT_EQ(attributeAt(screen, row, column), 0x71) << row << "," << column;
-  }
-  EXPECT_EQ(textAt(screen, 2, 11, 21), std::string(21, '\xCD'));
-  EXPECT_EQ(textAt(screen, 2, 32, 15), "[ PENNET  2.0 ]");
-  EXPECT_EQ(attributeAt(screen, 2, 32), 0x71);
-  EXPECT_EQ(textAt(screen, 2, 47, 23), std::string(23, '\xCD'));
-  EXPECT_EQ(textAt(screen, 7, 18, 44), "Select Signature to use 1-9, A-Z [ENTER = 1]");
-  EXPECT_EQ(textAt(screen, 8, 28, 25), "[ 0 = NO SIGNATURE used ]");
-  EXPECT_EQ(textAt(screen, 10, 18, 45), " Press [F1] List #1 [F2] List #2 [F3] List #3");
-  EXPECT_EQ(textAt(screen, 12, 32, 17), "[F10] Drop to DOS");
-  EXPECT_EQ(textAt(screen, 14, 11, 59), std::string(59, ' '));
-  for (int row : {4, 5}) {  // the two notice lines stay inside the frame and say something
-    EXPECT_NE(textAt(screen, row, 11, 59), std::string(59, ' ')) << row;
-  }
-  // Outside the frame the screen is black.
-  EXPECT_EQ(attributeAt(screen, 1, 1), 0x00);
-  EXPECT_EQ(attributeAt(screen, 16, 40), 0x00);
-  EXPECT_EQ(attributeAt(screen, 8, 75), 0x00);
+  const std::vector<std::string> expectedPicture = {
+      "",
+      "         ╔═════════════════════[ PENNET  2.0 ]═══════════════════════╗",
+      "         ║                                                           ║",
+      "         ║  Signs and stamps your reply, then offers a spell check   ║",
+      "         ║  Pick a signature key, or 0 to leave the reply as it is   ║",
+      "         ║                                                           ║",
+      "         ║       Select Signature to use 1-9, A-Z [ENTER = 1]        ║",
+      "         ║                 [ 0 = NO SIGNATURE used ]                 ║",
+      "         ║                                                           ║",
+      "         ║        Press [F1] List #1 [F2] List #2 [F3] List #3       ║",
+      "         ║                                                           ║",
+      "         ║                     [F10] Drop to DOS                     ║",
+      "         ║                                                           ║",
+      "         ║                                                           ║",
+      "         ╚═══════════════════════════════════════════════════════════╝",
+  };
+  expectRows(pictureOf(screen), expectedPicture, "picture");
+  // . black, F bright white on grey (the frame), b blue on grey
+  const std::vector<std::string> expectedColours = {
+      "",
+      ".........FFFFFFFFFFFFFFFFFFFFFFbbbbbbbbbbbbbbbFFFFFFFFFFFFFFFFFFFFFFFF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+  };
+  expectRows(attributeMapOf(screen, {{0x00, '.'}, {0x7F, 'F'}, {0x71, 'b'}}), expectedColours, "colours");
   EXPECT_FALSE(screen.cursorShown());
   EXPECT_NE(terminal.report().find("Input past end of file"), std::string::npos);
   EXPECT_EQ(reply(), original);

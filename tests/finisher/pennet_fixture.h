@@ -14,6 +14,7 @@
 #include "console/program.h"
 #include "console/screen.h"
 #include "finisher/finisher.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace pennet_testing {
@@ -40,6 +41,10 @@ inline std::string textAt(const console::Screen& screen, int row, int column, st
 inline std::uint8_t attributeAt(const console::Screen& screen, int row, int column) {
   return screen.cell(row, column).attribute;
 }
+
+using testing_support::attributeMapOf;
+using testing_support::expectRows;
+using testing_support::pictureOf;
 
 using console::keyText;
 using console::PcKey;

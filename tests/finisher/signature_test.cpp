@@ -125,17 +125,56 @@ TEST_F(Signature, NoSignatureFileShowsTheBoxAndLeavesTheReplyAlone) {
   EXPECT_TRUE(platform.children.empty());  // no spell-checker offer either
 
   ASSERT_FALSE(terminal.presented.empty());
-  const auto& box = terminal.presented.back();  // shown during the pause
-  EXPECT_EQ(box.cell(14, 30).character, 201);
-  EXPECT_EQ(box.cell(21, 50).character, 188);
-  EXPECT_EQ(attributeAt(box, 14, 30), 0x4E);  // yellow on red
-  for (int row = 15; row <= 20; ++row) {
-    for (int column = 31; column <= 49; ++column) ASSERT_EQ(attributeAt(box, row, column), 0x4E) << row << "," << column;
-  }
-  EXPECT_EQ(textAt(box, 15, 31, 18), "Where the heck is:");
-  EXPECT_EQ(textAt(box, 17, 35, 10), "PENNET.001");
-  EXPECT_EQ(textAt(box, 19, 33, 14), "File not Found");
-  EXPECT_EQ(textAt(box, 7, 18, 6), "Select");  // drawn over the menu
+  const auto& box = terminal.presented.back();  // shown during the pause, drawn over the menu
+  const std::vector<std::string> expectedPicture = {
+      "",
+      "         ╔═════════════════════[ PENNET  2.0 ]═══════════════════════╗",
+      "         ║                                                           ║",
+      "         ║  Signs and stamps your reply, then offers a spell check   ║",
+      "         ║  Pick a signature key, or 0 to leave the reply as it is   ║",
+      "         ║                                                           ║",
+      "         ║       Select Signature to use 1-9, A-Z [ENTER = 1]        ║",
+      "         ║                 [ 0 = NO SIGNATURE used ]                 ║",
+      "         ║                                                           ║",
+      "         ║        Press [F1] List #1 [F2] List #2 [F3] List #3       ║",
+      "         ║                                                           ║",
+      "         ║                     [F10] Drop to DOS                     ║",
+      "         ║                                                           ║",
+      "         ║                   ╔═══════════════════╗                   ║",
+      "         ╚═══════════════════║Where the heck is: ║═══════════════════╝",
+      "                             ║                   ║",
+      "                             ║    PENNET.001     ║",
+      "                             ║                   ║",
+      "                             ║  File not Found   ║",
+      "                             ║                   ║",
+      "                             ╚═══════════════════╝",
+  };
+  expectRows(pictureOf(box), expectedPicture, "picture");
+  // . black, F bright white on grey, b blue on grey, Y yellow on red
+  const std::vector<std::string> expectedColours = {
+      "",
+      ".........FFFFFFFFFFFFFFFFFFFFFFbbbbbbbbbbbbbbbFFFFFFFFFFFFFFFFFFFFFFFF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbF",
+      ".........FbbbbbbbbbbbbbbbbbbbYYYYYYYYYYYYYYYYYYYYYbbbbbbbbbbbbbbbbbbbF",
+      ".........FFFFFFFFFFFFFFFFFFFFYYYYYYYYYYYYYYYYYYYYYFFFFFFFFFFFFFFFFFFFF",
+      ".............................YYYYYYYYYYYYYYYYYYYYY",
+      ".............................YYYYYYYYYYYYYYYYYYYYY",
+      ".............................YYYYYYYYYYYYYYYYYYYYY",
+      ".............................YYYYYYYYYYYYYYYYYYYYY",
+      ".............................YYYYYYYYYYYYYYYYYYYYY",
+      ".............................YYYYYYYYYYYYYYYYYYYYY",
+  };
+  expectRows(attributeMapOf(box, {{0x00, '.'}, {0x7F, 'F'}, {0x71, 'b'}, {0x4E, 'Y'}}), expectedColours, "colours");
   EXPECT_GE(terminal.clock().count(), 3022);  // 55 ticks
 
   const auto& end = finalScreen();

@@ -25,30 +25,43 @@ class SpellCheck : public PennetRun {
   }
 };
 
-TEST_F(SpellCheck, PanelCellForCell) {
+TEST_F(SpellCheck, PanelAsAPicture) {
   terminal.type("0");
   terminal.typeAt(100ms, "N");  // the panel waits, so it is shown
   EXPECT_EQ(runPennet(), 0);
   ASSERT_FALSE(terminal.presented.empty());
   const auto& panel = terminal.presented.back();
-  EXPECT_EQ(panel.cell(4, 20).character, 201);
-  EXPECT_EQ(panel.cell(4, 60).character, 187);
-  EXPECT_EQ(panel.cell(12, 20).character, 200);
-  EXPECT_EQ(panel.cell(12, 60).character, 188);
-  EXPECT_EQ(panel.cell(8, 20).character, 186);
-  EXPECT_EQ(panel.cell(12, 40).character, 205);
-  for (int row = 4; row <= 12; ++row) {
-    for (int column = 20; column <= 60; ++column) ASSERT_EQ(attributeAt(panel, row, column), 0x71) << row << "," << column;
-  }
-  EXPECT_EQ(textAt(panel, 4, 29, 22), "[ Pennet Spell Shell ]");
-  EXPECT_EQ(textAt(panel, 6, 30, 19), "Run Spell Checker ?");
-  EXPECT_EQ(textAt(panel, 8, 34, 11), " y / [ N ] ");
-  for (int row : {10, 11}) EXPECT_NE(textAt(panel, row, 21, 39), std::string(39, ' ')) << row;
-  for (int row : {5, 7, 9}) EXPECT_EQ(textAt(panel, row, 21, 39), std::string(39, ' ')) << row;
-  // The rest of the screen is black: the menu is gone.
-  EXPECT_EQ(attributeAt(panel, 2, 10), 0x00);
-  EXPECT_EQ(attributeAt(panel, 13, 40), 0x00);
-  EXPECT_EQ(attributeAt(panel, 8, 61), 0x00);
+  const std::vector<std::string> expectedPicture = {
+      "",
+      "",
+      "",
+      "                   ╔════════[ Pennet Spell Shell ]═════════╗",
+      "                   ║                                       ║",
+      "                   ║         Run Spell Checker ?           ║",
+      "                   ║                                       ║",
+      "                   ║              y / [ N ]                ║",
+      "                   ║                                       ║",
+      "                   ║   Y runs the checker on your reply    ║",
+      "                   ║    N or ENTER finishes without it     ║",
+      "                   ╚═══════════════════════════════════════╝",
+  };
+  expectRows(pictureOf(panel), expectedPicture, "picture");
+  // . black, b blue on grey; the menu is gone
+  const std::vector<std::string> expectedColours = {
+      "",
+      "",
+      "",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+      "...................bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+  };
+  expectRows(attributeMapOf(panel, {{0x00, '.'}, {0x71, 'b'}}), expectedColours, "colours");
   EXPECT_FALSE(panel.cursorShown());
 }
 

@@ -85,14 +85,46 @@ TEST_F(StartUp, MissingConfigurationShowsTheNoticeForTwoSecondsAndEndsCleanly) {
   dir.write("reply.msg", "untouched");
   EXPECT_EQ(runPennet(), 0);
   const auto& screen = finalScreen();
-  const std::string notice = "N O   C O N F I G U R A T I O N   F I L E    F O U N D";
-  EXPECT_EQ(textAt(screen, 14, 13, notice.size()), notice);
-  EXPECT_EQ(attributeAt(screen, 14, 13), 0x8E);  // blinking yellow on black
-  EXPECT_EQ(textAt(screen, 15, 8, 63), "Check your EDITOR.BAT and make sure you change to the Directory");
-  EXPECT_EQ(attributeAt(screen, 15, 8), 0x0F);
-  EXPECT_EQ(textAt(screen, 16, 10, 61), "where PENNET.EXE is located prior to calling PENNET.EXE      ");
-  EXPECT_EQ(attributeAt(screen, 16, 10), 0x0F);
-  EXPECT_EQ(attributeAt(screen, 1, 1), 0x8E);  // the whole screen was cleared in the notice's colours
+  const std::vector<std::string> expectedPicture = {
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "            N O   C O N F I G U R A T I O N   F I L E    F O U N D",
+      "       Check your EDITOR.BAT and make sure you change to the Directory",
+      "         where PENNET.EXE is located prior to calling PENNET.EXE",
+  };
+  expectRows(pictureOf(screen), expectedPicture, "picture");
+  // Y blinking yellow on black (the whole screen was cleared in the notice's colours), W bright
+  // white on black
+  const std::vector<std::string> expectedColours = {
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "YYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+      "YYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+  };
+  expectRows(attributeMapOf(screen, {{0x8E, 'Y'}, {0x0F, 'W'}}), expectedColours, "colours");
   EXPECT_GE(terminal.clock().count(), 1978);  // 36 ticks
   EXPECT_LT(terminal.clock().count(), 2100);
   EXPECT_EQ(reply(), "untouched");

@@ -19,7 +19,6 @@
 
 namespace {
 
-using console::quoteForShell;
 using Argv = std::vector<std::string>;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -48,7 +47,7 @@ struct CommandCase {
   const char* name;
   std::string locationFile;
   std::vector<std::string> arguments;
-  std::string expectedFirstPart;  // the command up to the quoted arguments
+  std::string expected;  // the command, each argument quoted for the shell
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
@@ -60,34 +59,33 @@ TEST_P(LauncherCommandTest, RunsFirstLineBlankAndQuotedArguments) {
   writeFile("bat.loc", c.locationFile);
   EXPECT_EQ(runLauncher(c.arguments), 0);
 
-  std::string expected = c.expectedFirstPart + " ";
-  for (size_t i = 0; i < c.arguments.size(); ++i) expected += (i ? " " : "") + quoteForShell(c.arguments[i]);
-  EXPECT_EQ(commandRun(), expected);
-  EXPECT_EQ(platform.children[0], (Argv{"/bin/sh", "-c", expected}));
+  EXPECT_EQ(commandRun(), c.expected);
+  EXPECT_EQ(platform.children[0], (Argv{"/bin/sh", "-c", c.expected}));
   EXPECT_EQ(terminal.report(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, LauncherCommandTest,
     ::testing::Values(
-        CommandCase{"PlainArgument", "/usr/local/bin/edit.sh\r\n", {"reply.txt"}, "/usr/local/bin/edit.sh"},
-        CommandCase{"NoArguments", "edit.sh\r\n", {}, "edit.sh"},
+        CommandCase{"PlainArgument", "/usr/local/bin/edit.sh\r\n", {"reply.txt"}, "/usr/local/bin/edit.sh 'reply.txt'"},
+        CommandCase{"NoArguments", "edit.sh\r\n", {}, "edit.sh "},
         CommandCase{"SeveralArgumentsWithShellCharacters", "edit.sh\r\n",
-                    {"my reply.txt", "it's", "$HOME;rm -rf x", "\"q\""}, "edit.sh"},
-        CommandCase{"EmptyFirstLineRunsTheArguments", "\r\nignored\r\n", {"reply.txt"}, ""},
-        CommandCase{"OnlyTheFirstLineIsUsed", "first\r\nsecond\r\n", {"a"}, "first"},
-        CommandCase{"LineFeedEndsTheLine", "first\nsecond\n", {"a"}, "first"},
-        CommandCase{"LoneCarriageReturnEndsTheLine", "first\rsecond", {}, "first"},
-        CommandCase{"LastLineWithoutLineEnd", "edit.sh", {"a"}, "edit.sh"},
-        CommandCase{"NulBytesAreDropped", std::string("ed\0it.sh\r\n", 10), {}, "edit.sh"},
-        CommandCase{"CtrlZEndsTheText", "edit.sh\x1a" "garbage\r\n", {}, "edit.sh"},
-        CommandCase{"BlanksOfTheLineAreKept", "  edit.sh  \r\n", {}, "  edit.sh  "}),
+                    {"my reply.txt", "it's", "$HOME;rm -rf x", "\"q\""},
+                    "edit.sh 'my reply.txt' 'it'\\''s' '$HOME;rm -rf x' '\"q\"'"},
+        CommandCase{"EmptyFirstLineRunsTheArguments", "\r\nignored\r\n", {"reply.txt"}, " 'reply.txt'"},
+        CommandCase{"OnlyTheFirstLineIsUsed", "first\r\nsecond\r\n", {"a"}, "first 'a'"},
+        CommandCase{"LineFeedEndsTheLine", "first\nsecond\n", {"a"}, "first 'a'"},
+        CommandCase{"LoneCarriageReturnEndsTheLine", "first\rsecond", {}, "first "},
+        CommandCase{"LastLineWithoutLineEnd", "edit.sh", {"a"}, "edit.sh 'a'"},
+        CommandCase{"NulBytesAreDropped", std::string("ed\0it.sh\r\n", 10), {}, "edit.sh "},
+        CommandCase{"CtrlZEndsTheText", "edit.sh\x1a" "garbage\r\n", {}, "edit.sh "},
+        CommandCase{"BlanksOfTheLineAreKept", "  edit.sh  \r\n", {}, "  edit.sh   "}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LauncherTest, FindsTheLocationFileWhateverTheCaseOfItsName) {
   writeFile("BAT.LOC", "edit.sh\n");
   EXPECT_EQ(runLauncher({"x"}), 0);
-  EXPECT_EQ(commandRun(), "edit.sh " + quoteForShell("x"));
+  EXPECT_EQ(commandRun(), "edit.sh 'x'");
 }
 
 TEST_F(LauncherTest, RunsTheCommandInShWhateverTheUsersShell) {
@@ -108,7 +106,7 @@ TEST_F(LauncherTest, LimitCountsTheArgumentsAsGivenNotTheirQuotes) {
   writeFile("bat.loc", "edit.sh\n");
   const std::string fits = "it's " + std::string(124 - 8 - 5, 'a');  // 8: "edit.sh " and 124 in all
   EXPECT_EQ(runLauncher({fits}), 0);
-  EXPECT_EQ(commandRun(), "edit.sh " + quoteForShell(fits));
+  EXPECT_EQ(commandRun(), "edit.sh 'it'\\''s " + std::string(111, 'a') + "'");
   platform.children.clear();
   EXPECT_EQ(runLauncher({fits + "a"}), 255);
   EXPECT_TRUE(contains(terminal.report(), "Illegal function call")) << terminal.report();

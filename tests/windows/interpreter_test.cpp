@@ -119,10 +119,11 @@ TEST_F(WindowsCommands, SpellCheckerGetsTheReplyPathQuotedForCmd) {
   platform.args = {"reply.msg"};
   terminal.type(std::vector<console::Text>{"1", "Y"});
   EXPECT_EQ(console::runProgram("PENNET", terminal, platform, finisher::run), 0) << terminal.report();
+  // The test's directory holds no character that cmd.exe treats specially.
   const std::string reply = console::toCapitals(platform.cwd) + "\\REPLY.MSG";
   ASSERT_EQ(platform.children.size(), 1u);
   EXPECT_EQ(platform.children[0],
-            (Argv{systemCmd(), "/S", "/C", "\"speller.exe -x " + quoteForInterpreter(reply) + "\""}));
+            (Argv{systemCmd(), "/S", "/C", "\"speller.exe -x ^\"" + reply + "^\"\""}));
 }
 
 TEST_F(WindowsCommands, LauncherRunsTheFirstLineWithItsArgumentsThroughCmd) {
@@ -130,8 +131,7 @@ TEST_F(WindowsCommands, LauncherRunsTheFirstLineWithItsArgumentsThroughCmd) {
   platform.args = {"C:\\MAIL\\REPLY.MSG", "a&b"};
   EXPECT_EQ(console::runProgram("PENRUN", terminal, platform, launcher::run), 0) << terminal.report();
   ASSERT_EQ(platform.children.size(), 1u);
-  EXPECT_EQ(platform.children[0][3], "\"edit.bat " + quoteForInterpreter("C:\\MAIL\\REPLY.MSG") + " " +
-                                         quoteForInterpreter("a&b") + "\"");
+  EXPECT_EQ(platform.children[0][3], "\"edit.bat ^\"C:\\MAIL\\REPLY.MSG^\" ^\"a^&b^\"\"");
 }
 
 TEST_F(WindowsCommands, F10RunsTheInterpreterAlone) {
