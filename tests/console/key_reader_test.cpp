@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -122,7 +123,24 @@ TEST(KeyReaderScript, ScriptWithoutBytesEndsAtOnce) {
   EXPECT_TRUE(readSome(reader).ended);
 }
 
+// Puts back the signal dispositions a test changed, so later tests in the same process find the
+// ones they expect.
+class SavedDispositions {
+ public:
+  SavedDispositions() {
+    for (std::size_t i = 0; i < signals_.size(); ++i) sigaction(signals_[i], nullptr, &saved_[i]);
+  }
+  ~SavedDispositions() {
+    for (std::size_t i = 0; i < signals_.size(); ++i) sigaction(signals_[i], &saved_[i], nullptr);
+  }
+
+ private:
+  const std::array<int, 5> signals_{SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGPIPE};
+  std::array<struct sigaction, 5> saved_{};
+};
+
 TEST(KeyReaderSignals, ASignalEndsAWaitWithoutLimitEvenWhenItCameJustBeforeTheWait) {
+  SavedDispositions saved;
   Keyboard keyboard;
   console::host::TerminalMode mode(false, false);  // records the signals
   KeyReader reader(keyboard.fd(), true);
