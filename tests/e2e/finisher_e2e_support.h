@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,8 +29,27 @@ inline ScriptedRun runScripted(const std::filesystem::path& directory, const std
   return {result.status.value_or(-1), result.output, result.errors};
 }
 
-// The program runs under faketime, its clock starting at 13:07:00 on 22 December 2026.
-inline const std::vector<std::string> frozenClock = {"faketime", "--exclude-monotonic", "2026-12-22 13:07:00"};
+enum class WallClock { runs, standsStill };
+
+// A command prefix that starts a program with its wall clock at the given local time
+// ("2026-12-22 13:07:00"), running on from there or standing still; the monotonic clock is left
+// alone so that key timing is unchanged. libfaketime is preloaded directly, with an offset from
+// now: the faketime command keeps shared memory named after its process number, which a run killed
+// at its timeout leaves behind for a later process of the same number to fail on.
+inline std::vector<std::string> clockAt(const std::string& dateAndTime, WallClock clock = WallClock::runs) {
+  std::string fake = dateAndTime;
+  if (clock == WallClock::runs) {
+    std::tm local{};
+    std::istringstream(dateAndTime) >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
+    local.tm_isdst = -1;
+    fake = std::to_string(static_cast<long long>(std::mktime(&local) - std::time(nullptr)));
+    if (fake.front() != '-') fake.insert(0, "+");
+  }
+  return {"env", "LD_PRELOAD=" FAKETIME_LIBRARY, "FAKETIME_DONT_FAKE_MONOTONIC=1", "FAKETIME=" + fake};
+}
+
+// The program's clock starts at 13:07:00 on 22 December 2026.
+inline std::vector<std::string> frozenClock() { return clockAt("2026-12-22 13:07:00"); }
 
 // The environment for a program under faketime, which preloads its library: a sanitizer build must
 // then not insist on coming first in the library list.

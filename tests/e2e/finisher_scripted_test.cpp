@@ -15,7 +15,7 @@ class ScriptedPennet : public ::testing::Test {
   }
   // The real pennet on reply.msg, its clock frozen.
   ScriptedRun pennet(const std::string& keys) {
-    std::vector<std::string> argv = frozenClock;
+    std::vector<std::string> argv = frozenClock();
     argv.push_back(PENNET_BINARY);
     argv.push_back("reply.msg");
     return runScripted(dir.path(), argv, keys, fakeTimeEnvironment());
@@ -117,7 +117,7 @@ TEST_F(ScriptedPennet, ExampleSetUpFinishesTheSampleReply) {
                                std::filesystem::copy_options::overwrite_existing);
   }
   const std::string sample = dir.read("reply.txt");
-  std::vector<std::string> argv = frozenClock;
+  std::vector<std::string> argv = frozenClock();
   argv.insert(argv.end(), {PENNET_BINARY, "reply.txt"});
   const ScriptedRun run = runScripted(dir.path(), argv, "\rn", fakeTimeEnvironment());
   EXPECT_EQ(run.exitCode, 0) << run.err;

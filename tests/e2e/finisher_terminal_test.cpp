@@ -25,7 +25,7 @@ class PennetRoadInTerminal : public ::testing::Test {
     dir.write("PENNET.001", "-- \nAlice\n");
   }
   testing_support::PtyOptions options(testing_support::Environment environment = {}) {
-    std::vector<std::string> argv = frozenClock;
+    std::vector<std::string> argv = frozenClock();
     argv.insert(argv.end(), {PENNET_BINARY, "reply.msg"});
     return {.argv = argv, .workingDirectory = dir.path().string(), .environment = fakeTimeEnvironment(std::move(environment))};
   }

@@ -19,11 +19,6 @@ using testing_support::PtyOptions;
 using testing_support::PtySession;
 namespace keys = testing_support::keys;
 
-std::vector<std::string> frozenWallClock(const std::string& dateAndTime) {
-  // The wall clock stands still; the monotonic clock keeps running so key timing is unchanged.
-  return {"faketime", "--exclude-monotonic", "-f", dateAndTime};
-}
-
 const std::string menuTitle = "[ PENNET  2.0 ]";
 const std::string reply = "Hello,\nsee you soon.\n";
 
@@ -39,7 +34,7 @@ class ViewerAndClockEndToEnd : public ::testing::Test {
 
   PtyOptions pennetAt(const std::string& dateAndTime) const {
     PtyOptions options = pennet();
-    const std::vector<std::string> prefix = frozenWallClock(dateAndTime);
+    const std::vector<std::string> prefix = pennet_e2e::clockAt(dateAndTime, pennet_e2e::WallClock::standsStill);
     options.argv.insert(options.argv.begin(), prefix.begin(), prefix.end());
     options.environment = pennet_e2e::fakeTimeEnvironment();
     return options;
