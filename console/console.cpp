@@ -29,8 +29,11 @@ long pauseTicks(long seconds) { return 18 * seconds + (seconds + 2) / 5; }
 
 Console::Console(Terminal& terminal) : terminal_(terminal) {}
 
-bool Console::takeInput(milliseconds wait) {
-  KeyInput input = terminal_.readKeys(wait);
+bool Console::takeInput(milliseconds wait) { return queueInput(terminal_.readKeys(wait)); }
+
+void Console::takeWaitingInput() { queueInput(terminal_.readWaitingKeys()); }
+
+bool Console::queueInput(KeyInput input) {
   inputEnded_ = input.ended;
   for (auto& key : input.keys) queue_.push_back(std::move(key));
   return !input.keys.empty() || input.keyWentDown;
@@ -61,7 +64,7 @@ void Console::pauseSeconds(long seconds) {
   if (seconds < 0 || seconds > longestPause) raiseRunTimeError(error::illegalFunctionCall, address::pauseSeconds);
   present();
   // Keys that were already typed stay queued and do not end the pause.
-  takeInput(milliseconds(0));
+  takeWaitingInput();
   if (seconds == 0) {
     waitForNewKey();
     return;

@@ -64,6 +64,9 @@ class Console {
  private:
   // Moves the keys the terminal has into the queue; true when there were any.
   bool takeInput(std::chrono::milliseconds wait);
+  // Moves every key that has already arrived into the queue.
+  void takeWaitingInput();
+  bool queueInput(KeyInput input);
   void waitForNewKey();
 
   Terminal& terminal_;

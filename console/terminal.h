@@ -31,6 +31,10 @@ class Terminal {
   // The keys that have arrived. When none is waiting, waits up to `wait` for input, never longer;
   // a signal from outside or a resize ends the wait early.
   virtual KeyInput readKeys(std::chrono::milliseconds wait) = 0;
+  // Every key that has already arrived, however many, without waiting: a pause takes them first so
+  // that only a key typed during it ends it. A terminal whose reads bring every waiting key anyway
+  // keeps this default.
+  virtual KeyInput readWaitingKeys() { return readKeys(std::chrono::milliseconds(0)); }
   // A monotonic clock.
   virtual std::chrono::milliseconds now() = 0;
   virtual void soundBell() = 0;

@@ -16,6 +16,7 @@ namespace console::host {
 class HostTerminal : public Terminal {
  public:
   KeyInput readKeys(std::chrono::milliseconds wait) override;
+  KeyInput readWaitingKeys() override;
   std::chrono::milliseconds now() override;
   int stopSignal() override;
 

@@ -46,6 +46,14 @@ KeyInput KeyReader::read(std::chrono::milliseconds wait) {
   return input;
 }
 
+KeyInput KeyReader::readWaiting() {
+  if (!fromTerminal_) {
+    while (!ended_ && readOnce(Clock::now())) {
+    }
+  }
+  return read(std::chrono::milliseconds(0));
+}
+
 std::optional<std::pair<int, int>> KeyReader::awaitCursorReport(std::chrono::milliseconds limit) {
   // An answer that came after an earlier question's limit tells where the cursor was then.
   decoder_.takeCursorReport();

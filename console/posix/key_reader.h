@@ -26,6 +26,9 @@ class KeyReader {
   // The keys that have arrived; when none is waiting, waits up to `wait` for one, never longer.
   // A signal cuts the wait short. `ended` comes in a call that returns no keys.
   KeyInput read(std::chrono::milliseconds wait);
+  // Every key that has arrived, without waiting. A script is read as far as it has come, not one
+  // key's bytes at a time as read() takes it.
+  KeyInput readWaiting();
 
   // Asks the terminal where its cursor stands (the request already written by the caller) and
   // waits up to `limit` for the answer; keys typed meanwhile stay queued.

@@ -56,6 +56,8 @@ HostTerminal::HostTerminal(bool keyboardIsTerminal, bool screenIsTerminal)
 
 KeyInput HostTerminal::readKeys(std::chrono::milliseconds wait) { return keys_.read(wait); }
 
+KeyInput HostTerminal::readWaitingKeys() { return keys_.readWaiting(); }
+
 std::chrono::milliseconds HostTerminal::now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }

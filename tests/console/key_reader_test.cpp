@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/pc_keys.h"
 #include "console/posix/host_terminal.h"
 
 namespace {
@@ -54,6 +55,17 @@ console::KeyInput readSome(KeyReader& reader) {
   console::KeyInput input;
   for (int attempt = 0; attempt < 100 && input.keys.empty() && !input.ended; ++attempt) input = reader.read(50ms);
   return input;
+}
+
+TEST(KeyReaderScript, TakesOneKeyAtATimeButEveryWaitingKeyWhenAskedForThem) {
+  Keyboard keyboard;
+  keyboard.type("12\033[21~3");
+  KeyReader reader(keyboard.fd(), false);
+  // One key's bytes at a time: what follows stays in the pipe for a child.
+  EXPECT_EQ(readSome(reader).keys, Keys{"1"});
+  // A pause takes everything that came before it, so that none of it cuts the pause short.
+  EXPECT_EQ(reader.readWaiting().keys, (Keys{"2", console::keyText(console::PcKey::f10), "3"}));
+  EXPECT_EQ(reader.readWaiting().keys, Keys{});
 }
 
 TEST(KeyReaderTerminal, LoneEscapeWaitsForMoreThenBecomesEscOnALaterCall) {
