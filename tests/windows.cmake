@@ -20,22 +20,8 @@ set(POSIX_HOST_TESTS
   console/dos_path_test.cpp console/files_test.cpp console/key_reader_test.cpp console/renderer_test.cpp
   console/system_test.cpp console/colour_depth_test.cpp console/host_text_test.cpp)
 
-# Cases that pin the POSIX host's own forms: a new file's LF line end, the shell and its -c, words
-# quoted for a POSIX shell, /dev/full, and read-only files that bind unless one is root (wine runs
-# Windows programs with the Linux user's rights). tests/windows/ checks the Windows forms instead.
-set(POSIX_HOST_CASES_console
-  ProgramTest.AReturningBodyEndsWithCodeZeroAndItsFilesWritten ProgramTest.TheReportOnATerminalWaitsForOneKey
-  ProgramTest.AFailureWhileClosingAfterAnErrorIsNotReportedAgain ProgramTest.AFailureWhileEndingIsReported)
-set(POSIX_HOST_CASES_finisher
-  MainMenu.F10OpensTheShellWithItsHint Restart.AnEmptyConfigurationKeepsTheSpellCheckFlag
-  Restart.ConfigurationCutToTwoLinesKeepsLinesThreeToFive Signature.CopiesEveryLineWithTheRepliesOwnLineEnds
-  Signature.MissingReplyIsCreated Signature.ReadOnlyReplyIsLeftUntouched SpellCheck.OnlyYesRunsAndOnlyYesNoOrEnterLeave
-  SpellCheck.ReplyPathReachesTheCheckerAsOneWord SpellCheck.TheLimitCountsTheReplysDosPathNotItsQuoting StampLine.JoinsTheTagAndTheFieldsThatAreOn
-  StampLine.TellsTheTimeOfDayOfTheMomentItIsWritten)
-set(POSIX_HOST_CASES_launcher
-  Commands/LauncherCommandTest.* LauncherTest.CommandOf124CharactersRuns
-  LauncherTest.FindsTheLocationFileWhateverTheCaseOfItsName LauncherTest.RunsTheCommandInShWhateverTheUsersShell
-  LauncherTest.LimitCountsTheArgumentsAsGivenNotTheirQuotes Places/LauncherSearchTest.*)
+# Single cases that pin the POSIX host's own forms skip themselves: tests/support/host_only.h.
+target_compile_definitions(test_support PUBLIC PENNET_WINDOWS_TEST_BUILD)
 
 # One test program per folder, as on POSIX; each runs as one test under wine.
 function(pennet_windows_suite name)
@@ -45,12 +31,7 @@ function(pennet_windows_suite name)
   endforeach()
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE test_support ${ARGN} gtest_main)
-  set(filter "*")
-  if(POSIX_HOST_CASES_${name})
-    list(JOIN POSIX_HOST_CASES_${name} ":" excluded)
-    set(filter "*-${excluded}")
-  endif()
-  add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1 --gtest_filter=${filter})
+  add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name}_tests PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -7,6 +7,7 @@
 #include "console/testing/memory_terminal.h"
 #include "console/run_time_error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/host_only.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ const std::string missingFileReport = "\r\nFile not found in module PENRUN   at 
 const auto openMissingFile = [](Services& s) { s.files.openForReading("BAT.LOC", 3); };
 
 TEST_F(ProgramTest, AReturningBodyEndsWithCodeZeroAndItsFilesWritten) {
+  POSIX_HOST_ONLY();
   int code = run([](Services& s) {
     s.files.openForAppending("REPLY.MSG", 2);
     s.files.writeLine(2, "signed");
@@ -84,6 +86,7 @@ TEST_F(ProgramTest, TheReportWithoutATerminalAsksForNoKey) {
 }
 
 TEST_F(ProgramTest, TheReportOnATerminalWaitsForOneKey) {
+  POSIX_HOST_ONLY();
   terminal.setInteractive(true);
   terminal.type("early");  // pressed before the report: dropped, does not end the wait
   terminal.keepInputOpen(true);
@@ -107,6 +110,7 @@ TEST_F(ProgramTest, TheReportOnATerminalStopsWaitingWhenInputEnds) {
 }
 
 TEST_F(ProgramTest, AFailureWhileClosingAfterAnErrorIsNotReportedAgain) {
+  POSIX_HOST_ONLY();
   int code = run([](Services& s) {
     s.files.openForAppending("C:\\DEV\\FULL", 2);
     s.files.writeLine(2, "lost");
@@ -117,6 +121,7 @@ TEST_F(ProgramTest, AFailureWhileClosingAfterAnErrorIsNotReportedAgain) {
 }
 
 TEST_F(ProgramTest, AFailureWhileEndingIsReported) {
+  POSIX_HOST_ONLY();
   int code = run([](Services& s) {
     s.files.openForAppending("C:\\DEV\\FULL", 2);
     s.files.writeLine(2, "lost");

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "tests/finisher/pennet_fixture.h"
+#include "tests/support/host_only.h"
 
 namespace pennet_testing {
 namespace {
@@ -120,6 +121,7 @@ TEST_F(MainMenu, KeysThatMeanNothingSoundAToneAndChangeNothing) {
 }
 
 TEST_F(MainMenu, F10OpensTheShellWithItsHint) {
+  POSIX_HOST_ONLY();
   for (const console::Text& key : {f10, ctrlF7}) {
     platform.children.clear();
     console::Screen duringShell;

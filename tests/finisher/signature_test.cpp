@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "tests/finisher/pennet_fixture.h"
+#include "tests/support/host_only.h"
 
 namespace pennet_testing {
 namespace {
@@ -25,6 +26,7 @@ struct CopyCase {
 };
 
 TEST_F(Signature, CopiesEveryLineWithTheRepliesOwnLineEnds) {
+  POSIX_HOST_ONLY();
   const std::string tag = "*Pennet 2.0 * ";
   const CopyCase cases[] = {
       {"plain", "Hi\n", "-- \nAlice\n", "Hi\n-- \nAlice\n" + tag + "\n"},
@@ -93,6 +95,7 @@ TEST_F(Signature, Utf8SignatureIsWrittenInTheReplysCharsetWhenOneIsSet) {
 }
 
 TEST_F(Signature, MissingReplyIsCreated) {
+  POSIX_HOST_ONLY();
   dir.write("PENNET.001", "sig\n");
   terminal.type("1");
   EXPECT_EQ(runPennet(), 0);
@@ -200,6 +203,7 @@ TEST_F(Signature, ReplyThatCannotBeOpenedEndsWithTheReportBeforeAnySignature) {
 }
 
 TEST_F(Signature, ReadOnlyReplyIsLeftUntouched) {
+  POSIX_HOST_ONLY();
   if (geteuid() == 0) GTEST_SKIP() << "root may write to read-only files";
   dir.write("PENNET.001", "sig\n");
   dir.write("reply.msg", "Hi\n");

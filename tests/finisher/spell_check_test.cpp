@@ -3,6 +3,7 @@
 
 #include "console/dos_path.h"
 #include "tests/finisher/pennet_fixture.h"
+#include "tests/support/host_only.h"
 
 namespace pennet_testing {
 namespace {
@@ -66,6 +67,7 @@ TEST_F(SpellCheck, PanelAsAPicture) {
 }
 
 TEST_F(SpellCheck, OnlyYesRunsAndOnlyYesNoOrEnterLeave) {
+  POSIX_HOST_ONLY();
   const struct {
     std::vector<console::Text> keys;
     bool runs;
@@ -149,6 +151,7 @@ TEST_F(SpellCheck, SwitchedOffSkipsThePanel) {
 // The command goes through a real shell: whatever the reply's name holds, the checker gets
 // exactly that one path, and nothing in the name runs.
 TEST_F(SpellCheck, ReplyPathReachesTheCheckerAsOneWord) {
+  POSIX_HOST_ONLY();
   const std::string awkward = "it's `touch ran` $(touch ran) a b.txt";
   dir.write(awkward, "Hi\n");
   platform.args = {awkward};
@@ -179,6 +182,7 @@ TEST_F(SpellCheck, CommandOverTheLimitEndsWithTheReportAndTheReplyIntact) {
 // The limit counts line 1, the blank and the reply's DOS path; the quotes the shell needs around
 // "it's" do not count.
 TEST_F(SpellCheck, TheLimitCountsTheReplysDosPathNotItsQuoting) {
+  POSIX_HOST_ONLY();
   dir.write("it's.msg", "Hi\n");
   platform.args = {"it's.msg"};
   const std::size_t pathLength = (console::dosDirectoryOf(dir.path().string()) + "\\IT'S.MSG").size();

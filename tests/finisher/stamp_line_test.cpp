@@ -1,5 +1,6 @@
 // The stamp line: its fields, the 12-hour time and the cut at 75 characters.
 #include "tests/finisher/pennet_fixture.h"
+#include "tests/support/host_only.h"
 
 namespace pennet_testing {
 namespace {
@@ -40,6 +41,7 @@ class StampLine : public PennetRun {
 };
 
 TEST_F(StampLine, JoinsTheTagAndTheFieldsThatAreOn) {
+  POSIX_HOST_ONLY();
   const std::string tag = "*Pennet 2.0 * ";
   const std::string longText = "TEXT=" + std::string(70, 'x');
   const struct {
@@ -63,6 +65,7 @@ TEST_F(StampLine, JoinsTheTagAndTheFieldsThatAreOn) {
 }
 
 TEST_F(StampLine, TellsTheTimeOfDayOfTheMomentItIsWritten) {
+  POSIX_HOST_ONLY();
   const struct {
     console::LocalTime time;
     const char* expected;

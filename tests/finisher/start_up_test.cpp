@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/finisher/pennet_fixture.h"
+#include "tests/support/host_only.h"
 
 namespace pennet_testing {
 namespace {
@@ -141,6 +142,7 @@ class Restart : public PennetRun {
 };
 
 TEST_F(Restart, ConfigurationCutToTwoLinesKeepsLinesThreeToFive) {
+  POSIX_HOST_ONLY();
   configure(";\n;\n;\nTEXT=old text\n;\n");
   rewriteConfigurationInShell("checker\nDATE=on \n");
   dir.write("PENNET.001", "sig\n");
@@ -152,6 +154,7 @@ TEST_F(Restart, ConfigurationCutToTwoLinesKeepsLinesThreeToFive) {
 }
 
 TEST_F(Restart, AnEmptyConfigurationKeepsTheSpellCheckFlag) {
+  POSIX_HOST_ONLY();
   configure("checker\n;\n;\n;\n;\n");
   rewriteConfigurationInShell("");
   typeKeys({f10, "0", "Y"});

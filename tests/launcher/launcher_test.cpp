@@ -16,6 +16,7 @@
 #include "console/program.h"
 #include "console/system.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/host_only.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 class LauncherCommandTest : public LauncherTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(LauncherCommandTest, RunsFirstLineBlankAndQuotedArguments) {
+  POSIX_HOST_ONLY();
   const CommandCase& c = GetParam();
   writeFile("bat.loc", c.locationFile);
   EXPECT_EQ(runLauncher(c.arguments), 0);
@@ -83,12 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LauncherTest, FindsTheLocationFileWhateverTheCaseOfItsName) {
+  POSIX_HOST_ONLY();
   writeFile("BAT.LOC", "edit.sh\n");
   EXPECT_EQ(runLauncher({"x"}), 0);
   EXPECT_EQ(commandRun(), "edit.sh 'x'");
 }
 
 TEST_F(LauncherTest, RunsTheCommandInShWhateverTheUsersShell) {
+  POSIX_HOST_ONLY();
   writeFile("bat.loc", "edit.sh\n");
   platform.environment["COMSPEC"] = "/usr/bin/tcsh";
   platform.environment["SHELL"] = "/usr/bin/fish";
@@ -97,12 +101,14 @@ TEST_F(LauncherTest, RunsTheCommandInShWhateverTheUsersShell) {
 }
 
 TEST_F(LauncherTest, CommandOf124CharactersRuns) {
+  POSIX_HOST_ONLY();
   writeFile("bat.loc", std::string(123, 'x') + "\n");  // 123 + the blank
   EXPECT_EQ(runLauncher(), 0);
   EXPECT_EQ(commandRun().size(), 124u);
 }
 
 TEST_F(LauncherTest, LimitCountsTheArgumentsAsGivenNotTheirQuotes) {
+  POSIX_HOST_ONLY();
   writeFile("bat.loc", "edit.sh\n");
   const std::string fits = "it's " + std::string(124 - 8 - 5, 'a');  // 8: "edit.sh " and 124 in all
   EXPECT_EQ(runLauncher({fits}), 0);
@@ -175,6 +181,7 @@ void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
 class LauncherSearchTest : public LauncherTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(LauncherSearchTest, FindsTheLocationFile) {
+  POSIX_HOST_ONLY();
   const SearchCase& c = GetParam();
   testing_support::TempDir home;
   auto homePath = [&](const std::string& text) {

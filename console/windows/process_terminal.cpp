@@ -1,0 +1,23 @@
+// The terminal of the process: the console when there is one, else text on the standard output.
+#include "console/host.h"
+#include "console/windows/console_events.h"
+#include "console/windows/host_io.h"
+#include "console/windows/terminal.h"
+
+namespace console {
+
+std::unique_ptr<Terminal> openProcessTerminal() {
+  windows::watchConsoleEvents();
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  std::unique_ptr<windows::KeySource> keys;
+  if (windows::isConsoleHandle(input)) {
+    keys = std::make_unique<windows::ConsoleKeys>(input);
+  } else {
+    keys = std::make_unique<windows::StreamKeys>(input);
+  }
+  if (windows::isConsoleHandle(output)) return std::make_unique<windows::ConsoleTerminal>(output, std::move(keys));
+  return std::make_unique<windows::TextTerminal>(std::move(keys));
+}
+
+}  // namespace console
