@@ -1,9 +1,5 @@
 #include "checker/checker.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -15,6 +11,7 @@
 
 #include "console/charset.h"
 #include "console/dos_path.h"
+#include "console/host.h"
 #include "finisher/finisher.h"
 
 namespace checker {
@@ -245,52 +242,6 @@ void checkSignatures(Report& report, const fs::path& directory, const std::vecto
   }
 }
 
-#ifdef _WIN32
-// cmd.exe finds a program in the current directory (PENNET's directory, where PENNET runs the
-// spell checker), then in each directory of PATH (separated by ";"); a name without an extension
-// is tried with each extension of PATHEXT.
-constexpr char pathSeparator = ';';
-
-bool isProgramFile(const fs::path& file) {
-  std::error_code ignored;
-  return fs::is_regular_file(file, ignored);
-}
-
-bool foundAs(const fs::path& candidate) {
-  if (candidate.has_extension() && isProgramFile(candidate)) return true;
-  const char* named = std::getenv("PATHEXT");
-  std::istringstream extensions(named != nullptr && *named != '\0' ? named : ".COM;.EXE;.BAT;.CMD");
-  for (std::string extension; std::getline(extensions, extension, ';');) {
-    if (!extension.empty() && isProgramFile(fs::path(candidate) += extension)) return true;
-  }
-  return false;
-}
-
-bool namesADirectory(const std::string& program) { return program.find_first_of("/\\:") != std::string::npos; }
-
-std::string searchedPath(const std::string& directory, const std::string& path) { return directory + ";" + path; }
-#else
-constexpr char pathSeparator = ':';
-
-bool foundAs(const fs::path& file) {
-  std::error_code ignored;
-  return fs::is_regular_file(file, ignored) && access(file.c_str(), X_OK) == 0;
-}
-
-bool namesADirectory(const std::string& program) { return program.find('/') != std::string::npos; }
-
-std::string searchedPath(const std::string& /*directory*/, const std::string& path) { return path; }
-#endif
-
-bool foundOnPath(const std::string& program, const std::string& pennetDirectory, const std::string& path) {
-  if (namesADirectory(program)) return foundAs(program);
-  std::istringstream directories(searchedPath(pennetDirectory, path));
-  for (std::string directory; std::getline(directories, directory, pathSeparator);) {
-    if (foundAs(fs::path(directory.empty() ? "." : directory) / program)) return true;
-  }
-  return false;
-}
-
 void checkSpellChecker(Report& report, const std::string& where, const std::string& line1, const SetUp& setUp) {
   const std::size_t start = line1.find_first_not_of(" \t");
   if (start == std::string::npos) {
@@ -301,7 +252,7 @@ void checkSpellChecker(Report& report, const std::string& where, const std::stri
   const bool quoted = line1[start] == '"';
   const std::size_t nameStart = quoted ? start + 1 : start;
   const std::string program = line1.substr(nameStart, line1.find_first_of(quoted ? "\"" : " \t", nameStart) - nameStart);
-  if (!foundOnPath(program, setUp.directory, setUp.path)) report.fault(where, "the spell checker \"" + program + "\" is not found on PATH");
+  if (!console::host::programFound(program, setUp.directory, setUp.path)) report.fault(where, "the spell checker \"" + program + "\" is not found on PATH");
 }
 
 void checkStampLine(Report& report, const std::string& configName, const std::array<Text, 5>& lines, const SetUp& setUp) {
@@ -315,7 +266,7 @@ void checkStampLine(Report& report, const std::string& configName, const std::ar
   Text written;
   for (const Text& part : parts) written += part;
   written.resize(finisher::stampLineLimit);
-  // The tag is part 0; parts 1 to 3 come from lines 2 to 4.
+  // The tag comes first; the fields after it come from lines 2 to 4.
   report.fault(at(configName, std::max<std::size_t>(cutIn, 1) + 1),
                "the stamp line is " + std::to_string(length) + " characters and is cut at " +
                    std::to_string(finisher::stampLineLimit) + ": \"" + written + "\"");

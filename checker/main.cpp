@@ -2,32 +2,26 @@
 // current directory when that is PENNET's directory, else in the user's PENNET directory.
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "checker/checker.h"
 #include "console/host.h"
 #include "console/program.h"
 #include "console/text.h"
-#ifdef _WIN32
-#include "console/windows/platform.h"
-#else
-#include "console/posix/platform.h"
-#endif
 
 namespace {
 
-constexpr std::string_view usage =
-    "Usage: pennet-check [--help | --version]\n"
-    "Checks the PENNET set-up (PENNET.CFG and the signature files PENNET.001 to PENNET.00Z) in\n"
-    "PENNET_HOME; without it, in the current directory when that holds PENNET.CFG, else in\n"
-#ifdef _WIN32
-    "%APPDATA%\\pennet. It reports file by file and line by line what will bite in\n"
-#else
-    "~/.config/pennet (or ~/.pennet). It reports file by file and line by line what will bite in\n"
-#endif
-    "a mail reader, and changes nothing.\n"
-    "Exit status: 0 nothing wrong (notes may be shown), 1 something wrong, 2 the set-up cannot be read.\n"
-    "See pennet-check(1).";
+std::string usage() {
+  return "Usage: pennet-check [--help | --version]\n"
+         "Checks the PENNET set-up (PENNET.CFG and the signature files PENNET.001 to PENNET.00Z) in\n"
+         "PENNET_HOME; without it, in the current directory when that holds PENNET.CFG, else in your\n"
+         "PENNET directory (" + std::string(console::host::userDirectoryPlaces()) + ").\n"
+         "It reports file by file and line by line what will bite in a mail reader, and changes nothing.\n"
+         "Exit status: 0 nothing wrong (notes may be shown), 1 something wrong, 2 the set-up cannot be read.\n"
+         "See pennet-check(1).";
+}
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -46,23 +40,19 @@ std::string setUpDirectory(console::Platform& platform) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = console::answerHelpOrVersion(argc, argv, usage, "pennet-check " PENNET_VERSION)) return *answered;
+  if (auto answered = console::answerHelpOrVersion(argc, argv, usage(), "pennet-check " PENNET_VERSION)) return *answered;
   if (argc != 1) {
-    std::cerr << usage << '\n';
+    std::cerr << usage() << '\n';
     return checker::cannotRead;
   }
 
-#ifdef _WIN32
-  console::windows::WindowsPlatform platform;
-#else
-  console::PosixPlatform platform(argc, argv);
-#endif
+  const std::unique_ptr<console::Platform> platform = console::host::openProcessPlatform(argc, argv);
   checker::SetUp setUp;
-  setUp.directory = setUpDirectory(platform);
+  setUp.directory = setUpDirectory(*platform);
   if (const char* charset = std::getenv("PENNET_REPLY_CHARSET")) setUp.replyCharset = charset;
   setUp.path = environment("PATH");
   // The stamp line is shown as it would be written now.
-  const console::LocalTime now = platform.localTime();
+  const console::LocalTime now = platform->localTime();
   using console::twoDigits;
   setUp.date = twoDigits(now.month) + "-" + twoDigits(now.day) + "-" + std::to_string(now.year);
   setUp.timeOfDay = twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);

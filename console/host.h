@@ -74,6 +74,15 @@ Text defaultLineEnd();
 // The user's PENNET directory in host form, when it is there: PENNET_HOME, else the directory
 // that the host's conventions give for a user's settings (see each host).
 std::optional<std::string> userDirectory(Platform& platform);
+// Where userDirectory looks, in the host's own notation, for usage texts.
+std::string_view userDirectoryPlaces();
+
+// The arguments, working directory, environment, clock and children of this process.
+std::unique_ptr<Platform> openProcessPlatform(int argc, char** argv);
+
+// True when the system's shell would find the program to start: a name with a directory part as
+// it stands, else in the directories of the search path (a PATH value), as each host searches it.
+bool programFound(const std::string& program, const std::string& pennetDirectory, const std::string& searchPath);
 
 // System services: the file probe, the words handed to the command interpreter and the
 // interpreter itself.

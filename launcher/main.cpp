@@ -1,25 +1,24 @@
+#include <string>
+
+#include "console/host.h"
 #include "console/program.h"
 #include "launcher/launcher.h"
 
 namespace {
 
-#ifdef _WIN32
-#define USER_DIRECTORY "%PENNET_HOME%, else %APPDATA%\\pennet"
-#else
-#define USER_DIRECTORY "$PENNET_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pennet,\nelse ~/.pennet"
-#endif
-
-constexpr const char* usage = "usage: penrun [ARGUMENT...]\n\n"
-    "Runs the command on the first line of bat.loc with the arguments added, each\n"
-    "as one word, for mail readers that can start a program but not a script.\n"
-    "bat.loc is read from the current directory, else from your PENNET directory\n"
-    "(" USER_DIRECTORY ").\n\n"
-    "--help or --version as the only argument prints this or the version; any\n"
-    "other arguments are passed on. See penrun(1).";
+std::string usage() {
+  return "usage: penrun [ARGUMENT...]\n\n"
+         "Runs the command on the first line of bat.loc with the arguments added, each\n"
+         "as one word, for mail readers that can start a program but not a script.\n"
+         "bat.loc is read from the current directory, else from your PENNET directory\n"
+         "(" + std::string(console::host::userDirectoryPlaces()) + ").\n\n"
+         "--help or --version as the only argument prints this or the version; any\n"
+         "other arguments are passed on. See penrun(1).";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = console::answerHelpOrVersion(argc, argv, usage, "penrun " PENNET_VERSION)) return *answered;
+  if (auto answered = console::answerHelpOrVersion(argc, argv, usage(), "penrun " PENNET_VERSION)) return *answered;
   return console::runProgramOnHost("PENRUN", argc, argv, launcher::run);
 }

@@ -82,6 +82,8 @@ namespace host {
 
 // $PENNET_HOME (relative to the working directory when it is not absolute), else
 // ${XDG_CONFIG_HOME:-~/.config}/pennet, else the older ~/.pennet.
+std::string_view userDirectoryPlaces() { return "$PENNET_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pennet, else ~/.pennet"; }
+
 std::optional<std::string> userDirectory(Platform& platform) {
   auto isAbsolute = [](const std::optional<std::string>& path) { return path && path->starts_with('/'); };
   std::vector<std::string> candidates;

@@ -23,6 +23,8 @@ std::optional<DWORD> attributesOf(const std::string& path) {
 
 namespace host {
 
+std::string_view userDirectoryPlaces() { return "%PENNET_HOME%, else %APPDATA%\\pennet"; }
+
 // %PENNET_HOME%, else %APPDATA%\pennet.
 std::optional<std::string> userDirectory(Platform& platform) {
   std::optional<std::string> directory = platform.environmentValue("PENNET_HOME");
