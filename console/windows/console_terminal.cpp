@@ -100,6 +100,8 @@ void ConsoleTerminal::present(Screen& screen) {
 
 KeyInput ConsoleTerminal::readKeys(milliseconds wait) { return keys_->read(wait); }
 
+KeyInput ConsoleTerminal::readWaitingKeys() { return keys_->readWaiting(); }
+
 milliseconds ConsoleTerminal::now() { return steadyNow(); }
 
 void ConsoleTerminal::soundBell() { MessageBeep(MB_OK); }

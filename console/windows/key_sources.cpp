@@ -87,12 +87,12 @@ StreamKeys::StreamKeys(HANDLE input) : input_(input), isPipe_(GetFileType(input)
   decoder_.readEscapes(KeyDecoder::Escapes::escOnTheirOwn);
 }
 
-bool StreamKeys::readAvailable(std::string& bytes) {
-  DWORD available = 4096;
+bool StreamKeys::readAvailable(std::string& bytes, DWORD most) {
+  DWORD available = most;
   // A pipe that cannot be peeked at (its writer gone) may still hold bytes: a read tells.
-  if (isPipe_ && !PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) available = 4096;
+  if (isPipe_ && !PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) available = most;
   if (available == 0) return true;
-  bytes.resize(std::min<DWORD>(available, 4096));
+  bytes.resize(std::min(available, most));
   DWORD got = 0;
   if (!ReadFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got == 0) return false;
   bytes.resize(got);
@@ -104,7 +104,7 @@ KeyInput StreamKeys::read(milliseconds wait) {
   KeyInput input;
   while (!ended_) {
     std::string bytes;
-    if (!readAvailable(bytes)) {
+    if (!readAvailable(bytes, 1)) {
       input.keys = decoder_.flushPending();
       ended_ = true;
       break;
@@ -117,6 +117,23 @@ KeyInput StreamKeys::read(milliseconds wait) {
     const DWORD left = millisecondsUntil(deadline);
     if (left == 0 || stopRequested() != 0) break;
     Sleep(std::min<DWORD>(left, static_cast<DWORD>(pipeLookWait.count())));
+  }
+  input.ended = ended_ && input.keys.empty();
+  return input;
+}
+
+KeyInput StreamKeys::readWaiting() {
+  KeyInput input;
+  while (!ended_) {
+    std::string bytes;
+    if (!readAvailable(bytes, 4096)) {
+      for (Text& key : decoder_.flushPending()) input.keys.push_back(std::move(key));
+      ended_ = true;
+    } else if (bytes.empty()) {
+      break;
+    } else {
+      for (Text& key : decoder_.feed(bytes)) input.keys.push_back(std::move(key));
+    }
   }
   input.ended = ended_ && input.keys.empty();
   return input;

@@ -21,6 +21,8 @@ class KeySource {
   virtual ~KeySource() = default;
   // The keys that have arrived; when none is waiting, waits up to `wait` on the input handle.
   virtual KeyInput read(std::chrono::milliseconds wait) = 0;
+  // Every key that has arrived, without waiting (a console's reads bring them all anyway).
+  virtual KeyInput readWaiting() { return read(std::chrono::milliseconds(0)); }
   virtual bool isConsole() const = 0;
   // The console's input in the program's mode, or in the mode found at start (for a child).
   virtual void enterProgramMode() {}
@@ -49,12 +51,15 @@ class ConsoleKeys : public KeySource {
 class StreamKeys : public KeySource {
  public:
   explicit StreamKeys(HANDLE input);
+  // A script's bytes are taken one at a time, so that none beyond the key being decided is read:
+  // what follows is left for a child that the program starts (F10's shell, the spell checker).
   KeyInput read(std::chrono::milliseconds wait) override;
+  KeyInput readWaiting() override;
   bool isConsole() const override { return false; }
 
  private:
-  // Bytes that can be taken without waiting; false at the end of the input.
-  bool readAvailable(std::string& bytes);
+  // Up to `most` bytes that can be taken without waiting; false at the end of the input.
+  bool readAvailable(std::string& bytes, DWORD most);
 
   HANDLE input_;
   bool isPipe_;
@@ -70,6 +75,7 @@ class ConsoleTerminal : public Terminal {
   std::pair<int, int> cursorAtStart() override;
   void present(Screen& screen) override;
   KeyInput readKeys(std::chrono::milliseconds wait) override;
+  KeyInput readWaitingKeys() override;
   std::chrono::milliseconds now() override;
   void soundBell() override;
   void releaseForChild(Screen& screen) override;
@@ -103,6 +109,7 @@ class TextTerminal : public Terminal {
   std::pair<int, int> cursorAtStart() override { return {1, 1}; }
   void present(Screen&) override {}
   KeyInput readKeys(std::chrono::milliseconds wait) override;
+  KeyInput readWaitingKeys() override;
   std::chrono::milliseconds now() override;
   void soundBell() override {}
   void releaseForChild(Screen&) override;

@@ -13,6 +13,8 @@ TextTerminal::TextTerminal(std::unique_ptr<KeySource> keys) : keys_(std::move(ke
 
 KeyInput TextTerminal::readKeys(milliseconds wait) { return keys_->read(wait); }
 
+KeyInput TextTerminal::readWaitingKeys() { return keys_->readWaiting(); }
+
 milliseconds TextTerminal::now() { return steadyNow(); }
 
 void TextTerminal::releaseForChild(Screen&) { keys_->leaveProgramMode(); }

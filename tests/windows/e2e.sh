@@ -152,6 +152,16 @@ code=0
 grep -qF "Input past end of file" "$dir/errors.txt" || fail "no report on standard error"
 expect_bytes "ended input leaves the reply" "$dir/reply.txt" 'Hello\nsig\n*Pennet 2.0 * \n'
 
+echo "-- pennet.exe through pipes: F10's cmd.exe reads the keys that follow F10"
+dir="$work/piped-shell" && mkdir "$dir"
+printf "$all_off" > "$dir/PENNET.CFG"
+printf 'Hello\n' > "$dir/reply.txt"
+code=0
+(cd "$dir" && printf '\033[21~echo the rest> rest.txt\r\nexit\r\n' | wine "$build/pennet.exe" reply.txt > screen.txt 2> errors.txt) || code=$?
+[ "$code" = 255 ] || fail "input that ends after the shell gave exit code $code, not 255"
+[ "$(tr -d '\r ' < "$dir/rest.txt" 2>/dev/null)" = "therest" ] || fail "F10's shell did not get the keys after F10"
+expect_bytes "the shell trip leaves the reply" "$dir/reply.txt" 'Hello\n'
+
 echo "-- pennet-check.exe: the fixture's findings, the same as on POSIX, also with a reply charset"
 fixture=$(winepath -w "$source/tests/checker/fixture")
 code=0
