@@ -52,8 +52,13 @@ class MultiMailTest : public MailReaderTest {
   }
 };
 
-TEST_F(MultiMailTest, SignedReplyIsPackedWithTheUsersWordsSignatureAndStampOnce) {
-  auto reader = mailReader("pennet-editor");
+// The editor MultiMail is told to start: the installed wrapper, or penrun, which MultiMail starts
+// in its own working directory (no bat.loc there): penrun finds the one that the set-up put in the
+// user's PENNET directory.
+class MultiMailEditors : public MultiMailTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MultiMailEditors, SignedReplyIsPackedWithTheUsersWordsSignatureAndStampOnce) {
+  auto reader = mailReader(GetParam());
   auto session = reader->start(environment(reader->home()));
   ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
   signAndReturn(*session);
@@ -64,19 +69,8 @@ TEST_F(MultiMailTest, SignedReplyIsPackedWithTheUsersWordsSignatureAndStampOnce)
   expectSignedOnce(qwkLines(replies[0]), multiMailTrailer);
 }
 
-// MultiMail starts penrun in its own working directory, which holds no bat.loc: penrun finds the
-// one that the set-up put in the user's PENNET directory.
-TEST_F(MultiMailTest, PenrunInAWorkDirectoryFindsTheUsersBatLoc) {
-  auto reader = mailReader("penrun");
-  auto session = reader->start(environment(reader->home()));
-  ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
-  signAndReturn(*session);
-  quitWithoutCancelQuestion(*session);
-
-  const auto replies = reader->replies();
-  ASSERT_EQ(replies.size(), 1u);
-  expectSignedOnce(qwkLines(replies[0]), multiMailTrailer);
-}
+INSTANTIATE_TEST_SUITE_P(Editors, MultiMailEditors, ::testing::Values("pennet-editor", "penrun"),
+                         [](const auto& editor) { return std::string(editor.param) == "penrun" ? "Penrun" : "Wrapper"; });
 
 // A reply the user abandons (the editor changes nothing) is not signed: MultiMail sees it
 // unchanged and offers to cancel it, and with the offer taken no reply is packed.
