@@ -50,10 +50,10 @@ wait_for_exit() {
   echo "none"
 }
 
-expect_bytes() {  # name, file, expected bytes (printf format)
+expect_bytes() {  # name, file, expected bytes (printf format); then files to show when they differ
   local expected
   expected=$(printf "$3" | od -An -c)
-  [ "$(od -An -c < "$2")" = "$expected" ] || { fail "$1: the file holds"; od -c "$2" >&2; }
+  [ "$(od -An -c < "$2")" = "$expected" ] || { fail "$1: the file holds"; od -c "$2" >&2; cat "${@:4}" /dev/null >&2; }
 }
 
 all_off=';\r\n;\r\n;\r\n;\r\n;\r\n'
@@ -230,11 +230,12 @@ expect_bytes "failing editor through the .cmd" "$mail/reply.txt" 'Hello\r\nEdite
 echo "-- pennet-editor: editor options go before the reply, whose path with & ^ % ! ( ) reaches the editor and PENNET as one word"
 printf 'Hello\r\n' > "$percent/reply.txt"
 (cd "$percent" && printf 2 | VISUAL="$(winepath -w "$tools/argv_dump.exe")" PENNET_SIGN_UNCHANGED=1 \
-  PENNET_HOME="$(winepath -w "$home")" wine "$build/pennet-editor.exe" -x "$reply_in_percent" > /dev/null 2>&1) ||
-  fail "the wrapper failed on a path with a %"
+  PENNET_HOME="$(winepath -w "$home")" wine "$build/pennet-editor.exe" -x "$reply_in_percent" > "$work/wrapper.out" \
+  2> "$work/wrapper.err") || fail "the wrapper failed on a path with a %"
 [ "$(tr -d '\r' < "$percent/argv.txt")" = "$(printf -- '-x\n%s' "$reply_in_percent")" ] ||
   { fail "the editor got other words"; cat "$percent/argv.txt" >&2; }
-expect_bytes "reply in a folder with a %" "$percent/reply.txt" 'Hello\r\nsig two\r\n*Pennet 2.0 * \r\n'
+expect_bytes "reply in a folder with a %" "$percent/reply.txt" 'Hello\r\nsig two\r\n*Pennet 2.0 * \r\n' \
+  "$work/wrapper.out" "$work/wrapper.err"
 [ -z "$(find "$work" -name ran)" ] || fail "a part of the reply's path ran as a command"
 
 echo "-- pennet-editor: a failing editor, an unchanged, an absent and an already signed reply are not signed"
