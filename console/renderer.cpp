@@ -89,8 +89,6 @@ std::string colourParameters(int foreground, int background, ColourDepth colours
 
 std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1)); }
 
-bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
-
 // The background a cell is drawn with: the terminal's own (-1) for the DOS default attribute.
 int shownBackground(std::uint8_t attribute) {
   if ((attribute & 0x7f) == dosDefaultAttribute) return -1;

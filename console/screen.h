@@ -18,6 +18,9 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// A cell that shows nothing but its background: a blank or code 0.
+inline bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
+
 // 128 when the foreground blinks (16 to 31), plus (background mod 8) * 16, plus (foreground mod 16).
 std::uint8_t attributeOf(int foreground, int background);
 

@@ -6,8 +6,6 @@ namespace console {
 
 namespace {
 
-bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
-
 int lastFilledColumn(const Screen& screen, int row) {
   int column = screenColumns;
   while (column > 0 && isBlank(screen.cell(row, column))) --column;

@@ -22,6 +22,9 @@ struct CommandWords {
   std::vector<std::string> hostWords;
 };
 
+// The attribute mask that admits normal, read-only, hidden and system files, no directories.
+inline constexpr int anyFileAttributes = 7;
+
 class System {
  public:
   System(Console& console, Files& files, Platform& platform);
@@ -45,7 +48,8 @@ class System {
   Text dateText();
   // The value of a setting in the environment; nothing when it is not set.
   std::optional<std::string> environmentValue(std::string_view name);
-  // True when a non-directory entry matches the path (wildcards in its last part). A missing file or
+  // True when a non-directory entry matches the path (wildcards in its last part) and the mask (see
+  // anyFileAttributes). A missing file or
   // directory is no error; a directory that cannot be searched (EACCES, EIO) is.
   bool fileExists(const Text& path, int attributeMask);
 

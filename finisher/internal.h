@@ -10,8 +10,6 @@
 
 namespace finisher {
 
-// The attribute mask of every probe: normal, read-only, hidden and system files, no directories.
-inline constexpr int anyFileAttributes = 7;
 
 // A configuration line whose very first character is ";" switches its feature off.
 inline bool switchedOff(const console::Text& configurationLine) {

@@ -53,7 +53,7 @@ std::optional<Text> signatureCodeOf(const Text& pressed) {
 }
 
 void showList(Services& services, const Text& listFile) {
-  if (!services.system.fileExists(listFile, anyFileAttributes)) return;
+  if (!services.system.fileExists(listFile, console::anyFileAttributes)) return;
   services.console.setColours(0, 0);
   viewListFile(services, listFile);
 }

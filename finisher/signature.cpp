@@ -18,8 +18,8 @@ constexpr std::chrono::milliseconds lockRetryWait{50};
 // The chosen signature file, else the fallback under its bare name, else nothing.
 std::optional<Text> findSignatureFile(console::System& system, const Job& job, const Text& signatureCode) {
   const Text chosen = job.currentDirectory + "\\" + "PENNET." + signatureCode;
-  if (system.fileExists(chosen, anyFileAttributes)) return chosen;
-  if (system.fileExists(fallbackSignatureFile, anyFileAttributes)) return fallbackSignatureFile;
+  if (system.fileExists(chosen, console::anyFileAttributes)) return chosen;
+  if (system.fileExists(fallbackSignatureFile, console::anyFileAttributes)) return fallbackSignatureFile;
   return std::nullopt;
 }
 
@@ -27,9 +27,10 @@ std::optional<Text> findSignatureFile(console::System& system, const Job& job, c
 // start again.
 bool signatureIsUtf8(console::Files& files, console::Console& console) {
   console::Utf8Scan scan;
+  const console::LineReader::LineRuns seen = [&scan](std::string_view run) { scan.take(run); };
   while (scan.valid() && !files.atEndOfFile(signatureFileNumber)) {
     console.checkStop();
-    scan.take(files.readLine(signatureFileNumber));
+    files.skipLine(signatureFileNumber, seen);
     scan.endLine();
   }
   files.seekToByte(signatureFileNumber, 1);

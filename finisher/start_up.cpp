@@ -44,7 +44,7 @@ void startUpPass(Services& services, Job& job) {
     job.replyPath = job.currentDirectory + "\\" + job.replyPath;
   }
   job.configurationFilePath = job.currentDirectory + "\\" + "PENNET.CFG";
-  if (!services.system.fileExists(job.configurationFilePath, anyFileAttributes)) missingConfigurationNotice(services);
+  if (!services.system.fileExists(job.configurationFilePath, console::anyFileAttributes)) missingConfigurationNotice(services);
   readConfiguration(services, job);
   job.replyCharset = replyCharsetSetting(services.system);
 }

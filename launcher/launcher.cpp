@@ -7,13 +7,12 @@ namespace launcher {
 namespace {
 
 constexpr const char* locationFileName = "bat.loc";
-constexpr int anyFileAttributes = 7;
 
 // bat.loc in the current directory, else in the user's PENNET directory, where the set-up puts it
 // for mail readers that start PENRUN in a directory of their own. When neither has it, opening it
 // fails with "File not found".
 console::Text locationFile(console::System& system) {
-  if (system.fileExists(locationFileName, anyFileAttributes)) return locationFileName;
+  if (system.fileExists(locationFileName, console::anyFileAttributes)) return locationFileName;
   const console::Text userDirectory = system.userDirectory();
   if (userDirectory.empty()) return locationFileName;
   return userDirectory + (userDirectory.ends_with('\\') ? "" : "\\") + locationFileName;

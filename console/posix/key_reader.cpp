@@ -48,7 +48,7 @@ KeyInput KeyReader::read(std::chrono::milliseconds wait) {
 
 KeyInput KeyReader::readWaiting() {
   if (!fromTerminal_) {
-    while (!ended_ && readOnce(Clock::now())) {
+    while (!ended_ && readOnce(Clock::now(), ReadSize::allThatCame)) {
     }
   }
   return read(std::chrono::milliseconds(0));
@@ -66,7 +66,7 @@ std::optional<std::pair<int, int>> KeyReader::awaitCursorReport(std::chrono::mil
   }
 }
 
-bool KeyReader::readOnce(Clock::time_point deadline) {
+bool KeyReader::readOnce(Clock::time_point deadline, ReadSize size) {
   pollfd ready[2] = {{fd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
   if (poll(ready, 2, millisecondsUntil(deadline)) <= 0) return false;
   if (ready[1].revents != 0) {
@@ -77,7 +77,8 @@ bool KeyReader::readOnce(Clock::time_point deadline) {
   // A script's bytes are taken one at a time, so that none beyond the key being decided is read:
   // what follows is left for a child that the program starts (F10's shell, the spell checker).
   char buffer[4096];
-  ssize_t count = ::read(fd_, buffer, fromTerminal_ ? sizeof buffer : 1);
+  const bool oneByte = !fromTerminal_ && size == ReadSize::oneKeysWorth;
+  ssize_t count = ::read(fd_, buffer, oneByte ? 1 : sizeof buffer);
   if (count > 0) {
     lastByte_ = Clock::now();
     if (lastByte_ >= lateRestUntil_) decoder_.forgetLateStart();

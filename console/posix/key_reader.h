@@ -38,9 +38,10 @@ class KeyReader {
   static constexpr std::chrono::milliseconds lateRestWait{1000};
 
  private:
+  enum class ReadSize { oneKeysWorth, allThatCame };
   // Waits until the deadline for input and decodes what one read brings; false when the wait
   // ended without input (time up, a signal, the end of the input).
-  bool readOnce(Clock::time_point deadline);
+  bool readOnce(Clock::time_point deadline, ReadSize size = ReadSize::oneKeysWorth);
   void queue(std::vector<Text> keys);
   bool escapeTimedOut(Clock::time_point now) const;
 

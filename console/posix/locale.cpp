@@ -11,12 +11,12 @@
 
 namespace console::host {
 
-namespace {
-
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   return text;
 }
+
+namespace {
 
 // The charset part of a locale name ("de_DE.ISO-8859-1@euro" gives "ISO-8859-1"); empty when the
 // name has none (C, POSIX), which is ASCII.

@@ -17,11 +17,6 @@ namespace host {
 
 namespace {
 
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string environmentText(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";

@@ -109,6 +109,7 @@ TEST(PennetCheck, FindsTheSpellCheckerAsTheShellDoes) {
     home.write("PENNET.CFG", c.line1 + "\n;\n;\n;\n;\n");
     home.write("PENNET.001", "sig\n");
     const ProgramResult result = runCheck(home.path().string(), {{"PATH", dir + ":/usr/bin:/bin"}});
+    EXPECT_EQ(result.status, c.found ? 0 : 1) << c.line1 << "\n" << result.errors;
     EXPECT_EQ(result.output.find("is not found on PATH") == std::string::npos, c.found) << c.line1 << "\n" << result.output;
   }
 }
@@ -174,12 +175,6 @@ TEST(PennetCheck, WithoutPennetHomeFindsTheSetUpWherePennetRuns) {
 
   result = runCheck("", environment, {}, fixtureDir);
   EXPECT_EQ(result.output, testing_support::readFileBytes(CHECKER_FIXTURE_DIR "/fixture.expected"));
-}
-
-TEST(PennetCheck, HelpShowsTheUsage) {
-  const ProgramResult result = runCheck(fixtureDir, {}, {"--help"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output.rfind("Usage: pennet-check", 0), 0u) << result.output;
 }
 
 }  // namespace

@@ -250,14 +250,5 @@ TEST(EditorWrapperSetup, BatLocNamesTheWrapperForPenrun) {
   EXPECT_EQ(userHome.read(".config/pennet/bat.loc"), quoteForShell(PENNET_EDITOR_BINARY) + "\n");
 }
 
-TEST(EditorWrapperOptions, HelpAndVersionAloneAnswerAndEndWithSuccess) {
-  for (const char* option : {"--help", "--version"}) {
-    const auto run = testing_support::runProgram({.argv = {PENNET_EDITOR_BINARY, option}});
-    EXPECT_EQ(run.status, 0) << option;
-    EXPECT_NE(run.output.find(std::string(option) == "--help" ? "--setup" : "pennet-editor 2.0"), std::string::npos)
-        << run.output;
-  }
-}
-
 }  // namespace
 }  // namespace pennet_e2e

@@ -28,7 +28,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, AnswersAloneTest,
                          ::testing::Values(OptionCase{PENNET_BINARY, "--help", "usage: pennet REPLY"},
                                            OptionCase{PENNET_BINARY, "--version", "pennet 2.0"},
                                            OptionCase{PENRUN_BINARY, "--help", "bat.loc is read from the current directory"},
-                                           OptionCase{PENRUN_BINARY, "--version", "penrun 2.0"}));
+                                           OptionCase{PENRUN_BINARY, "--version", "penrun 2.0"},
+                                           OptionCase{PENNET_EDITOR_BINARY, "--help", "--setup"},
+                                           OptionCase{PENNET_EDITOR_BINARY, "--version", "pennet-editor 2.0"},
+                                           OptionCase{PENNET_CHECK_BINARY, "--help", "Usage: pennet-check"},
+                                           OptionCase{PENNET_CHECK_BINARY, "--version", "pennet-check 2.0"}));
 
 TEST(OptionsBesideOtherWords, AreHandedOnByPenrun) {
   testing_support::TempDir work;

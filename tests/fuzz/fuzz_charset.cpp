@@ -7,12 +7,11 @@
 #include <string_view>
 
 #include "console/charset.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::check;
 
 // Characters, byte order marks left out, of a text that is valid UTF-8.
 std::size_t visibleCharacters(std::string_view text) {

@@ -6,12 +6,11 @@
 #include <string_view>
 
 #include "console/dos_path.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::check;
 
 bool refusedInFullPath(char c) {
   auto code = static_cast<unsigned char>(c);

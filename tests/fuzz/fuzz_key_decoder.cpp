@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::check;
 
 void collect(std::vector<console::Text>& all, std::vector<console::Text> keys) {
   for (console::Text& key : keys) {

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "console/line_reader.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::check;
 
 std::vector<std::string> modelLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
