@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "checker/checker.h"
+#include "console/system.h"
 #include "console/host.h"
 #include "console/program.h"
-#include "console/text.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
   setUp.path = environment("PATH");
   // The stamp line is shown as it would be written now.
   const console::LocalTime now = platform->localTime();
-  using console::twoDigits;
-  setUp.date = twoDigits(now.month) + "-" + twoDigits(now.day) + "-" + std::to_string(now.year);
-  setUp.timeOfDay = twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second);
+  setUp.date = console::dateTextOf(now);
+  setUp.timeOfDay = console::timeOfDayTextOf(now);
   return checker::check(setUp, std::cout, std::cerr);
 }

@@ -33,21 +33,24 @@ Text System::userDirectory() {
 
 Text System::currentDirectoryOnScreen() { return host::screenCellsOf(currentDirectory()); }
 
-Text System::timeOfDayText() {
-  LocalTime time = platform_.localTime();
+LocalTime System::localTime() { return platform_.localTime(); }
+
+Text System::timeOfDayText() { return timeOfDayTextOf(platform_.localTime()); }
+
+Text System::dateText() { return dateTextOf(platform_.localTime()); }
+
+Text timeOfDayTextOf(const LocalTime& time) {
   int seconds = time.hour * 3600 + time.minute * 60 + time.second + (time.hundredths >= 50 ? 1 : 0);
   seconds %= 24 * 3600;
   return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
 }
 
-std::chrono::milliseconds System::timeOfDayTextChangesIn() {
+std::chrono::milliseconds timeOfDayTextChangesIn(const LocalTime& time) {
   // The text rounds to the nearest second, so it changes as the hundredths reach 50.
-  const int hundredths = platform_.localTime().hundredths;
-  return std::chrono::milliseconds(10 * ((hundredths < 50 ? 50 : 150) - hundredths));
+  return std::chrono::milliseconds(10 * ((time.hundredths < 50 ? 50 : 150) - time.hundredths));
 }
 
-Text System::dateText() {
-  LocalTime time = platform_.localTime();
+Text dateTextOf(const LocalTime& time) {
   Text year = std::to_string(time.year);
   return twoDigits(time.month) + "-" + twoDigits(time.day) + "-" + Text(year.size() < 4 ? 4 - year.size() : 0, '0') + year;
 }

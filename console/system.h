@@ -22,6 +22,12 @@ struct CommandWords {
   std::vector<std::string> hostWords;
 };
 
+// The clock's texts of one moment: hh:mm:ss rounded to the nearest second, how long until that
+// text gives the next second, and mm-dd-yyyy.
+Text timeOfDayTextOf(const LocalTime& time);
+std::chrono::milliseconds timeOfDayTextChangesIn(const LocalTime& time);
+Text dateTextOf(const LocalTime& time);
+
 // The attribute mask that admits normal, read-only, hidden and system files, no directories.
 inline constexpr int anyFileAttributes = 7;
 
@@ -40,11 +46,9 @@ class System {
   // The user's PENNET directory in DOS form ("C:\HOME\ALICE\.CONFIG\PENNET"), or the empty text when
   // the user has none.
   Text userDirectory();
-  // hh:mm:ss, rounded to the nearest second.
+  // The local time now; the texts below are made from one reading of it.
+  LocalTime localTime();
   Text timeOfDayText();
-  // How long until timeOfDayText gives the next second.
-  std::chrono::milliseconds timeOfDayTextChangesIn();
-  // mm-dd-yyyy.
   Text dateText();
   // The value of a setting in the environment; nothing when it is not set.
   std::optional<std::string> environmentValue(std::string_view name);

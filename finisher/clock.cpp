@@ -45,11 +45,13 @@ ClockColours clockColoursOf(const Text& configurationLine5) {
   return colours;
 }
 
-void showClock(Services& services, ClockColours colours) {
-  const Text clockText = twelveHourTime(services.system.timeOfDayText(), Seconds::shown);
+std::chrono::milliseconds showClock(Services& services, ClockColours colours) {
+  const console::LocalTime now = services.system.localTime();
+  const Text clockText = twelveHourTime(console::timeOfDayTextOf(now), Seconds::shown);
   services.console.placeCursor(clockRow, clockColumn);
   services.console.setColours(colours.foreground, colours.background);
   services.console.printText(clockText, console::LineEnd::follows);
+  return console::timeOfDayTextChangesIn(now);
 }
 
 }  // namespace finisher

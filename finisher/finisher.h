@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "console/charset.h"
@@ -56,8 +57,8 @@ struct ClockColours {
 };
 // The clock's colours as configuration line 5 names them.
 ClockColours clockColoursOf(const Text& configurationLine5);
-// The clock at row 3, column 59.
-void showClock(Services& services, ClockColours colours);
+// The clock at row 3, column 59; returns how long until it shows the next second.
+std::chrono::milliseconds showClock(Services& services, ClockColours colours);
 
 // The stamp line's tag, date field, time field and text field as configuration lines 2 to 4 make
 // them; joined, they are cut to the first stampLineLimit characters.

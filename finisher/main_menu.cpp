@@ -85,8 +85,7 @@ void mainMenu(Services& services, const Job& job) {
   const ClockColours clockColours = clockColoursOf(clockLine);
   for (;;) {
     if (clockShown) {
-      showClock(services, clockColours);
-      services.console.wakeWithin(services.system.timeOfDayTextChangesIn());
+      services.console.wakeWithin(showClock(services, clockColours));
     }
     const Text key = services.console.pollKey();
     if (key.empty()) continue;

@@ -86,7 +86,7 @@ TEST_F(SystemTest, TimeOfDayTextChangesAsTheHundredthsReachFifty) {
   };
   for (auto [hundredths, left] : {Case{0, 500ms}, Case{49, 10ms}, Case{50, 1000ms}, Case{99, 510ms}}) {
     platform.time = {2026, 3, 7, 23, 59, 59, hundredths};
-    EXPECT_EQ(system.timeOfDayTextChangesIn(), left) << hundredths;
+    EXPECT_EQ(console::timeOfDayTextChangesIn(platform.time), left) << hundredths;
   }
 }
 
