@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "console/posix/host_terminal.h"
@@ -24,11 +25,10 @@ std::string environmentText(const char* name) {
 
 // True colour when COLORTERM says so or terminfo counts 2^24 colours; the 256-colour palette when
 // TERM's name or terminfo says 256 colours; else the 16 colours every colour terminal has.
-ColourDepth colourDepth() {
+ColourDepth colourDepth(const std::string& term, const std::optional<std::string>& entry) {
   const std::string colourTerm = lowerCase(environmentText("COLORTERM"));
   if (colourTerm == "truecolor" || colourTerm == "24bit") return ColourDepth::trueColour;
-  const std::string term = environmentText("TERM");
-  const long colours = terminfoColours(term).value_or(0);
+  const long colours = entry ? coloursOfEntry(*entry).value_or(0) : 0;
   if (colours >= 1L << 24) return ColourDepth::trueColour;
   if (colours >= 256 || lowerCase(term).find("256col") != std::string::npos) return ColourDepth::palette256;
   return ColourDepth::ansi16;
@@ -39,10 +39,12 @@ ColourDepth colourDepth() {
 RenderOptions renderOptionsFromEnvironment() {
   RenderOptions options;
   options.utf8 = localeIsUtf8();
-  options.colours = colourDepth();
+  const std::string term = environmentText("TERM");
+  const std::optional<std::string> entry = terminfoEntry(term);
+  options.colours = colourDepth(term, entry);
   // Without an entry that says otherwise, the terminal is taken to erase in the colours set, as
   // xterm and its descendants, tmux and the Linux console do.
-  options.eraseInColour = terminfoBackgroundColourErase(environmentText("TERM")).value_or(true);
+  options.eraseInColour = !entry || backgroundColourEraseOfEntry(*entry);
   return options;
 }
 

@@ -101,16 +101,6 @@ bool backgroundColourEraseOfEntry(std::string_view entry) {
   return at < entry.size() && entry[at] == 1;
 }
 
-std::optional<long> terminfoColours(std::string_view term) {
-  if (auto entry = terminfoEntry(term)) return coloursOfEntry(*entry);
-  return std::nullopt;
-}
-
-std::optional<bool> terminfoBackgroundColourErase(std::string_view term) {
-  if (auto entry = terminfoEntry(term)) return backgroundColourEraseOfEntry(*entry);
-  return std::nullopt;
-}
-
 std::optional<std::string> terminfoEntry(std::string_view term) {
   if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
   const std::string name(term);

@@ -8,19 +8,16 @@
 
 namespace console::host {
 
-// The `colors` number of the compiled terminfo entry named `term`, looked up where the C library's
-// terminfo readers look (TERMINFO, ~/.terminfo, TERMINFO_DIRS, the system's directories); nothing
-// when there is no readable entry or it does not say. A name holding "/" is never looked up.
-std::optional<long> terminfoColours(std::string_view term);
+// The bytes of the compiled terminfo entry named `term`, looked up where the C library's terminfo
+// readers look (TERMINFO, ~/.terminfo, TERMINFO_DIRS, the system's directories); nothing when there
+// is no readable entry. A name holding "/" is never looked up.
+std::optional<std::string> terminfoEntry(std::string_view term);
 
-// The `colors` number of one compiled entry's bytes (the 16-bit and the 32-bit number formats).
+// The `colors` number of one compiled entry's bytes (the 16-bit and the 32-bit number formats);
+// nothing when the entry does not say.
 std::optional<long> coloursOfEntry(std::string_view entry);
 
-// The `bce` flag of the entry named `term`; nothing when there is no readable entry.
-std::optional<bool> terminfoBackgroundColourErase(std::string_view term);
+// The `bce` flag of one compiled entry's bytes.
 bool backgroundColourEraseOfEntry(std::string_view entry);
-
-// The compiled entry's bytes, looked up as terminfoColours does.
-std::optional<std::string> terminfoEntry(std::string_view term);
 
 }  // namespace console::host

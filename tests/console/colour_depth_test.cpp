@@ -119,8 +119,8 @@ TEST(Terminfo, BackgroundColourEraseOfTheSystemsEntries) {
     bool erasesInColour;
   };
   for (auto [term, erasesInColour] : {Case{"xterm-256color", true}, Case{"screen", false}, Case{"screen-bce", true}}) {
-    const auto flag = console::host::terminfoBackgroundColourErase(term);
-    if (!flag) GTEST_SKIP() << "no terminfo entry for " << term;
-    EXPECT_EQ(*flag, erasesInColour) << term;
+    const auto entry = console::host::terminfoEntry(term);
+    if (!entry) GTEST_SKIP() << "no terminfo entry for " << term;
+    EXPECT_EQ(console::host::backgroundColourEraseOfEntry(*entry), erasesInColour) << term;
   }
 }
