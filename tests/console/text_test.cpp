@@ -40,6 +40,7 @@ TEST(TextParts, BuiltTexts) {
 }
 
 struct NumberCase {
+  const char* name;
   const char* text;
   double value;
 };
@@ -50,21 +51,47 @@ TEST_P(TextToNumber, ReadsTheLeadingNumber) {
   EXPECT_DOUBLE_EQ(textToNumber(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextToNumber,
-                         testing::Values(NumberCase{"14,1", 14}, NumberCase{"15, 1", 15}, NumberCase{"30,4", 30},
-                                         NumberCase{"7,2", 7}, NumberCase{"", 0}, NumberCase{"&H0E", 14},
-                                         NumberCase{"&hff", 255}, NumberCase{"&O17", 15}, NumberCase{"&17", 15},
-                                         NumberCase{"&18", 1}, NumberCase{"&", 0}, NumberCase{"&X1", 0},
-                                         NumberCase{"& H1", 0}, NumberCase{"1.5E1", 15}, NumberCase{"2.5D0", 2.5},
-                                         NumberCase{"1E-2", 0.01}, NumberCase{"3E", 3}, NumberCase{"\t\t7", 7},
-                                         NumberCase{" \n 9", 9}, NumberCase{"\r9", 0}, NumberCase{"x7", 0},
-                                         NumberCase{"-3", -3}, NumberCase{"+4", 4}, NumberCase{"- 3", -3},
-                                         NumberCase{"1 2\t3\r\n4", 1234}, NumberCase{".5", 0.5},
-                                         NumberCase{"1.2.3", 1.2}, NumberCase{".", 0}, NumberCase{"-", 0},
-                                         NumberCase{"E5", 0}, NumberCase{"12abc", 12},
-                                         NumberCase{"1E999", HUGE_VAL}, NumberCase{"-1E999", -HUGE_VAL},
-                                         NumberCase{"1E-999", 0}, NumberCase{"1000E306", HUGE_VAL},
-                                         NumberCase{"0.0001E-322", 0}, NumberCase{"-0.001E310", -1E307}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextToNumber,
+    testing::Values(
+        NumberCase{"StopsAtTheComma", "14,1", 14},
+        NumberCase{"StopsAtTheCommaBeforeABlank", "15, 1", 15},
+        NumberCase{"TwoDigitsBeforeTheComma", "30,4", 30},
+        NumberCase{"OneDigitBeforeTheComma", "7,2", 7},
+        NumberCase{"Empty", "", 0},
+        NumberCase{"Hexadecimal", "&H0E", 14},
+        NumberCase{"LowerCaseHexadecimal", "&hff", 255},
+        NumberCase{"Octal", "&O17", 15},
+        NumberCase{"OctalWithoutItsLetter", "&17", 15},
+        NumberCase{"OctalStopsAtEight", "&18", 1},
+        NumberCase{"AmpersandAlone", "&", 0},
+        NumberCase{"UnknownBase", "&X1", 0},
+        NumberCase{"BlankAfterTheAmpersand", "& H1", 0},
+        NumberCase{"Exponent", "1.5E1", 15},
+        NumberCase{"DoubleExponent", "2.5D0", 2.5},
+        NumberCase{"NegativeExponent", "1E-2", 0.01},
+        NumberCase{"ExponentWithoutDigits", "3E", 3},
+        NumberCase{"LeadingTabs", "\t\t7", 7},
+        NumberCase{"LeadingBlanksAndLineFeed", " \n 9", 9},
+        NumberCase{"LeadingCarriageReturnStops", "\r9", 0},
+        NumberCase{"LetterFirst", "x7", 0},
+        NumberCase{"Negative", "-3", -3},
+        NumberCase{"Plus", "+4", 4},
+        NumberCase{"BlankAfterTheMinus", "- 3", -3},
+        NumberCase{"WhiteSpaceBetweenDigits", "1 2\t3\r\n4", 1234},
+        NumberCase{"PointFirst", ".5", 0.5},
+        NumberCase{"SecondPointStops", "1.2.3", 1.2},
+        NumberCase{"PointAlone", ".", 0},
+        NumberCase{"MinusAlone", "-", 0},
+        NumberCase{"ExponentLetterFirst", "E5", 0},
+        NumberCase{"LettersAfterDigits", "12abc", 12},
+        NumberCase{"Overflow", "1E999", HUGE_VAL},
+        NumberCase{"NegativeOverflow", "-1E999", -HUGE_VAL},
+        NumberCase{"Underflow", "1E-999", 0},
+        NumberCase{"OverflowFromTheDigits", "1000E306", HUGE_VAL},
+        NumberCase{"UnderflowFromTheDigits", "0.0001E-322", 0},
+        NumberCase{"ExponentBeyondRangeBroughtBackByTheDigits", "-0.001E310", -1E307}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Digits beyond any range on either side of the point read as the nearest value a number holds.
 TEST(TextToNumberOutOfRange, ManyDigitsReadAsTheNearestValue) {

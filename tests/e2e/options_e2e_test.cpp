@@ -2,6 +2,11 @@
 // beside them they are ordinary arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+
 #include "tests/e2e/finisher_e2e_support.h"
 
 namespace pennet_e2e {
@@ -12,6 +17,14 @@ struct OptionCase {
   const char* option;
   const char* expected;  // a part of the answer
 };
+
+// "pennet_check_version" for pennet-check --version.
+std::string caseName(const OptionCase& c) {
+  std::string name = std::filesystem::path(c.program).filename().string() + c.option;
+  std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  name.erase(std::unique(name.begin(), name.end(), [](char a, char b) { return a == '_' && b == '_'; }), name.end());
+  return name;
+}
 
 class AnswersAloneTest : public ::testing::TestWithParam<OptionCase> {};
 
@@ -32,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, AnswersAloneTest,
                                            OptionCase{PENNET_EDITOR_BINARY, "--help", "--setup"},
                                            OptionCase{PENNET_EDITOR_BINARY, "--version", "pennet-editor 2.0"},
                                            OptionCase{PENNET_CHECK_BINARY, "--help", "Usage: pennet-check"},
-                                           OptionCase{PENNET_CHECK_BINARY, "--version", "pennet-check 2.0"}));
+                                           OptionCase{PENNET_CHECK_BINARY, "--version", "pennet-check 2.0"}),
+                         [](const auto& testCase) { return caseName(testCase.param); });
 
 TEST(OptionsBesideOtherWords, AreHandedOnByPenrun) {
   testing_support::TempDir work;

@@ -95,7 +95,12 @@ TEST_P(ClockText, IsTheTwelveHourTimeWithSeconds) {
 INSTANTIATE_TEST_SUITE_P(Table, ClockText,
                          ::testing::Values(TimeCase{0, 5, 9, "00:05:09 AM"}, TimeCase{9, 15, 0, "09:15:00 AM"},
                                            TimeCase{12, 0, 0, "12:00:00 PM"}, TimeCase{13, 45, 30, "01:45:30 PM"},
-                                           TimeCase{23, 59, 59, "11:59:59 PM"}));
+                                           TimeCase{23, 59, 59, "11:59:59 PM"}),
+                         [](const auto& testCase) {  // "At000509AM"
+                           std::string name = std::string("At") + testCase.param.text;
+                           std::erase_if(name, [](char c) { return c == ':' || c == ' '; });
+                           return name;
+                         });
 
 TEST(Clock, LeavesTheCursorAtRowFourColumnOneAndTouchesNothingElse) {
   ClockRun run("CLOCK=14,1", 8, 5, 3);
