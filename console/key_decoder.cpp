@@ -208,6 +208,11 @@ std::vector<Text> KeyDecoder::feed(std::string_view bytes) {
   std::vector<Text> keys = takeLateRest(bytes);
   pending_.append(bytes);
   for (Text& key : decode(false)) keys.push_back(std::move(key));
+  return noteKeys(std::move(keys));
+}
+
+std::vector<Text> KeyDecoder::noteKeys(std::vector<Text> keys) {
+  if (!keys.empty()) keyCameSinceQuestion_ = true;
   return keys;
 }
 
@@ -217,7 +222,7 @@ std::vector<Text> KeyDecoder::timeOut() {
   const Text start = pending_;
   auto keys = flushPending();
   if (sequenceStart) lateStart_ = start;
-  return keys;
+  return noteKeys(std::move(keys));
 }
 
 // Bytes that come while a timed-out sequence start is remembered. When they continue it into a
@@ -250,7 +255,19 @@ std::vector<Text> KeyDecoder::flushPending() {
   return keys;
 }
 
-void KeyDecoder::expectCursorReport() { expectingReport_ = true; }
+void KeyDecoder::expectCursorReport() {
+  expectingReport_ = true;
+  keyCameSinceQuestion_ = false;
+}
+
+bool KeyDecoder::holdsReportStart() const {
+  if (!expectingReport_ || pasting_ || !pending_.starts_with(escKey)) return false;
+  if (pending_.size() == 1) return !keyCameSinceQuestion_;
+  if (pending_[1] != '[') return false;
+  const std::string_view numbers = std::string_view(pending_).substr(2);
+  return std::ranges::all_of(numbers, [](char c) { return c == ';' || (c >= '0' && c <= '9'); }) &&
+         std::ranges::count(numbers, ';') <= 1;
+}
 
 std::optional<std::pair<int, int>> KeyDecoder::takeCursorReport() { return std::exchange(report_, std::nullopt); }
 

@@ -30,10 +30,16 @@ class KeyDecoder {
   std::vector<Text> timeOut();
   // The time for a late rest is over: what came of it is dropped.
   void forgetLateStart() { lateStart_.clear(); }
+  // True while a timed-out sequence start waits for its late rest.
+  bool awaitsLateRest() const { return !lateStart_.empty(); }
   // While a cursor position report is expected, "ESC [ row ; column R" is taken as one and not as
   // a key (it is also Ctrl+F3 in some terminals).
   void expectCursorReport();
   std::optional<std::pair<int, int>> takeCursorReport();
+  // True while what is pending may be the start of the expected report: "ESC [" with digits and
+  // at most one ";" behind it, or a lone ESC before any key came since the question. Such bytes
+  // wait for the rest however long it takes, so that no piece of the answer becomes a key.
+  bool holdsReportStart() const;
   // Whether ESC before a character or another ESC is Alt with it, as a terminal's Alt sends it
   // (the default). Bytes from a script carry no timing, so there an ESC is Esc on its own unless
   // a key's sequence ("ESC [" or "ESC O") follows.
@@ -45,10 +51,12 @@ class KeyDecoder {
   void take(const KeyToken& token, std::vector<Text>& keys);
   void takeEscaped(const KeyToken& token, std::vector<Text>& keys);
   std::vector<Text> takeLateRest(std::string_view& bytes);
+  std::vector<Text> noteKeys(std::vector<Text> keys);
 
   Text pending_;
   Text lateStart_;  // a timed-out sequence start, and what came of its rest so far
   bool expectingReport_ = false;
+  bool keyCameSinceQuestion_ = false;
   bool escapeAsAlt_ = true;
   std::optional<std::pair<int, int>> report_;
   bool pasting_ = false;   // inside a bracketed paste: bytes are plain keys until its end marker

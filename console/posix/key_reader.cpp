@@ -14,30 +14,36 @@ namespace console::host {
 
 namespace {
 
-int millisecondsUntil(KeyReader::Clock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - KeyReader::Clock::now()).count();
+using Clock = KeyReader::Clock;
+
+int millisecondsUntil(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+TimedKeyDecoder::Time decoderTime(Clock::time_point at) {
+  return std::chrono::duration_cast<TimedKeyDecoder::Time>(at.time_since_epoch());
 }
 
 }  // namespace
 
-KeyReader::KeyReader(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {
-  decoder_.readEscapes(fromTerminal ? KeyDecoder::Escapes::altWithWhatFollows : KeyDecoder::Escapes::escOnTheirOwn);
-}
+KeyReader::KeyReader(int fd, bool fromTerminal)
+    : fd_(fd),
+      fromTerminal_(fromTerminal),
+      decoder_(fromTerminal ? KeyDecoder::Escapes::altWithWhatFollows : KeyDecoder::Escapes::escOnTheirOwn) {}
 
 KeyInput KeyReader::read(std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;
   // At least one look at the input, even for a wait of zero; one poll() per look.
   for (bool looked = false; queued_.empty() && !ended_; looked = true) {
     const auto now = Clock::now();
-    if (escapeTimedOut(now)) {
-      queue(decoder_.timeOut());
-      lateRestUntil_ = now + lateRestWait;
+    const auto due = decisionDue();
+    if (due && now >= *due) {
+      queue(decoder_.timePassed(decoderTime(now)));
       break;
     }
     if (looked && now >= deadline) break;
-    auto until = deadline;
-    if (fromTerminal_ && decoder_.pending()) until = std::min(until, lastByte_ + escapeWait);
+    const auto until = due ? std::min(deadline, *due) : deadline;
     if (!readOnce(until) && Clock::now() < until && !ended_) break;  // a signal: let the program look
   }
   KeyInput input;
@@ -80,15 +86,13 @@ bool KeyReader::readOnce(Clock::time_point deadline, ReadSize size) {
   const bool oneByte = !fromTerminal_ && size == ReadSize::oneKeysWorth;
   ssize_t count = ::read(fd_, buffer, oneByte ? 1 : sizeof buffer);
   if (count > 0) {
-    lastByte_ = Clock::now();
-    if (lastByte_ >= lateRestUntil_) decoder_.forgetLateStart();
-    queue(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count))));
+    queue(decoder_.bytesCame(std::string_view(buffer, static_cast<std::size_t>(count)), decoderTime(Clock::now())));
     return true;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   // The end of the input, or a terminal that is gone: what is pending becomes keys, and no key
   // will come again.
-  queue(decoder_.flushPending());
+  queue(decoder_.ended());
   ended_ = true;
   return false;
 }
@@ -97,8 +101,11 @@ void KeyReader::queue(std::vector<Text> keys) {
   for (Text& key : keys) queued_.push_back(std::move(key));
 }
 
-bool KeyReader::escapeTimedOut(Clock::time_point now) const {
-  return fromTerminal_ && decoder_.pending() && now >= lastByte_ + escapeWait;
+std::optional<Clock::time_point> KeyReader::decisionDue() const {
+  if (!fromTerminal_) return std::nullopt;
+  const auto due = decoder_.decisionDue();
+  if (!due) return std::nullopt;
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(*due));
 }
 
 }  // namespace console::host

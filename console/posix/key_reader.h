@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/key_decoder.h"
 #include "console/terminal.h"
+#include "console/timed_key_decoder.h"
 
 namespace console::host {
 
@@ -15,10 +15,9 @@ class KeyReader {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // From a terminal a lone ESC becomes Esc once no byte follows within escapeWait, and the rest of
-  // a key's sequence that comes later, within lateRestWait, still completes that key instead of
-  // being read as letters and digits; from a script the end of the input ends the keys (a line
-  // feed is Enter either way, as the decoder reads it).
+  // From a terminal the bytes are decoded as they come in time (console/timed_key_decoder.h);
+  // from a script the end of the input ends the keys (a line feed is Enter either way, as the
+  // decoder reads it).
   KeyReader(int fd, bool fromTerminal);
 
   bool fromTerminal() const { return fromTerminal_; }
@@ -31,11 +30,9 @@ class KeyReader {
   KeyInput readWaiting();
 
   // Asks the terminal where its cursor stands (the request already written by the caller) and
-  // waits up to `limit` for the answer; keys typed meanwhile stay queued.
+  // waits up to `limit` for the answer; keys typed meanwhile stay queued. An answer that comes
+  // later, however slowly, is never taken as keys.
   std::optional<std::pair<int, int>> awaitCursorReport(std::chrono::milliseconds limit);
-
-  static constexpr std::chrono::milliseconds escapeWait{30};
-  static constexpr std::chrono::milliseconds lateRestWait{1000};
 
  private:
   enum class ReadSize { oneKeysWorth, allThatCame };
@@ -43,15 +40,14 @@ class KeyReader {
   // ended without input (time up, a signal, the end of the input).
   bool readOnce(Clock::time_point deadline, ReadSize size = ReadSize::oneKeysWorth);
   void queue(std::vector<Text> keys);
-  bool escapeTimedOut(Clock::time_point now) const;
+  // When the pending bytes of a terminal become keys without more.
+  std::optional<Clock::time_point> decisionDue() const;
 
   int fd_;
   bool fromTerminal_;
-  KeyDecoder decoder_;
+  TimedKeyDecoder decoder_;
   std::vector<Text> queued_;
   bool ended_ = false;
-  Clock::time_point lastByte_{};
-  Clock::time_point lateRestUntil_{};
 };
 
 }  // namespace console::host

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <optional>
+#include <thread>
 
 #include "tests/e2e/finisher_e2e_support.h"
 #include "tests/support/cell_look.h"
@@ -16,6 +17,7 @@ namespace pennet_e2e {
 namespace {
 
 using testing_support::PtySession;
+using namespace std::chrono_literals;
 namespace keys = testing_support::keys;
 
 class PennetRoadInTerminal : public ::testing::Test {
@@ -290,6 +292,42 @@ TEST_F(PennetRoadInTerminal, AResizeDuringTheShellTripRedrawsTheMenuForTheNewSiz
   EXPECT_TRUE(startOf(menuRow15, session.rowText(15))) << session.screenText();
   session.send("0");
   EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// Bytes as a slow link delivers them: each piece after its gap.
+void sendSlowly(PtySession& session, const std::vector<std::pair<std::chrono::milliseconds, std::string>>& pieces) {
+  for (const auto& [gap, bytes] : pieces) {
+    std::this_thread::sleep_for(gap);
+    session.send(bytes);
+    session.update();
+  }
+}
+
+// A terminal that answers where its cursor stands only long after the question, in pieces seconds
+// apart: the menu comes up without the answer, and no piece of it signs the reply.
+TEST_F(PennetRoadInTerminal, ASlowAnswerToTheCursorQuestionIsNoKey) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  auto slowTerminal = options();
+  slowTerminal.answersQueries = false;
+  PtySession session(slowTerminal);
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  sendSlowly(session, {{0ms, "\x1b"}, {2s, "[2"}, {1200ms, "4;"}, {2s, "1R"}});
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(dir.read("reply.msg"), original);
+  EXPECT_EQ(session.bells(), 0) << "no piece was taken as a key that means nothing";
+}
+
+// Right arriving as ESC, 382 ms, "[", 744 ms, "C": a key that means nothing in the menu, never
+// the letter C that signs.
+TEST_F(PennetRoadInTerminal, AKeySequenceWithGapsBelowASecondIsReadWhole) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  PtySession session(options());
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  sendSlowly(session, {{0ms, "\x1b"}, {382ms, "["}, {744ms, "C"}});
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(dir.read("reply.msg"), original);
 }
 
 }  // namespace

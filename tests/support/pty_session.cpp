@@ -57,6 +57,7 @@ struct PtySession::Emulator {
   VTerm* terminal = nullptr;
   VTermScreen* screen = nullptr;
   std::string* replies = nullptr;  // the emulator's answers, on their way to the program
+  bool answers = true;
   std::string title;
   int bells = 0;
   bool cursorVisible = true;
@@ -85,7 +86,8 @@ struct PtySession::Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   static void onOutput(const char* bytes, size_t length, void* user) {
-    static_cast<Emulator*>(user)->replies->append(bytes, length);
+    auto& self = *static_cast<Emulator*>(user);
+    if (self.answers) self.replies->append(bytes, length);
   }
   static int onTermProp(VTermProp property, VTermValue* value, void* user) {
     auto& self = *static_cast<Emulator*>(user);
@@ -120,6 +122,7 @@ struct PtySession::Emulator {
 
 PtySession::PtySession(const PtyOptions& options)
     : emulator_(std::make_unique<Emulator>(options.rows, options.columns, &toProgram_)) {
+  emulator_->answers = options.answersQueries;
   const ExecImage image(options.argv, options.environment, options.workingDirectory);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);

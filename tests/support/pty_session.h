@@ -38,6 +38,7 @@ struct PtyOptions {
   Environment environment{};       // merged over baseEnvironment()
   int rows = 25;
   int columns = 80;
+  bool answersQueries = true;  // false: a terminal that never answers (the test may answer itself)
 };
 
 // A colour as the program chose it: the terminal's default, an entry of the terminal's palette
