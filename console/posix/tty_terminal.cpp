@@ -33,10 +33,12 @@ void TtyTerminal::releaseForChild(Screen& screen) {
 
 void TtyTerminal::reclaimAfterChild(Screen& screen) {
   mode_.enter();
-  // A resize while the child had the terminal: the rows now are what the terminal has now, and
-  // what the child left is reflowed, so the whole screen is drawn again at the next present.
-  const bool resized = takeResize();
-  if (resized) readSize();
+  // The terminal may have been resized while the child had it, and the signal then went to the
+  // child's own foreground job: the size is read afresh after every child. When it changed, what
+  // the child left is reflowed, so the whole screen is drawn again at the next present.
+  const TerminalSize before = size_;
+  readSize();
+  const bool resized = takeResize() || size_.rows != before.rows || size_.columns != before.columns;
   if (auto position = askCursorPosition()) {
     const auto [row, column] = *position;
     screen.moveAfterChild(row, column);

@@ -12,6 +12,7 @@
 #include "tests/e2e/finisher_e2e_support.h"
 #include "tests/support/cell_look.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/tmux_session.h"
 
 namespace pennet_e2e {
 namespace {
@@ -293,6 +294,60 @@ TEST_F(PennetRoadInTerminal, AResizeDuringTheShellTripRedrawsTheMenuForTheNewSiz
   session.send("0");
   EXPECT_EQ(session.waitForExit(), 0);
 }
+
+// A resize while F10's shell has the terminal, in tmux, where the signal goes to the shell's own
+// foreground job as a terminal sends it, and not to PENNET: when the menu comes back it is what a
+// fresh start at the new size shows.
+struct ResizeCase {
+  const char* name;
+  int rows, columns;        // at the start
+  int newRows, newColumns;  // while the shell runs
+};
+
+void PrintTo(const ResizeCase& resize, std::ostream* out) { *out << resize.name; }
+
+class ResizeDuringTheShell : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizeDuringTheShell, LeavesTheMenuAsAFreshStartAtTheNewSizeDrawsIt) {
+  if (!testing_support::TmuxSession::available()) GTEST_SKIP() << "tmux cannot be run";
+  const ResizeCase& c = GetParam();
+  testing_support::TempDir dir;
+  dir.write("reply.msg", "Hello\n");
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  // A shell with job control: what it runs is a job of its own in the terminal's foreground.
+  writeScript(dir, "shell.sh", "set -m\necho in the shell\nsh -c 'while [ ! -e resized ]; do sleep 0.02; done'\n");
+  const auto session = [&](int rows, int columns) {
+    return std::make_unique<testing_support::TmuxSession>(testing_support::TmuxOptions{
+        .argv = {PENNET_BINARY, "reply.msg"},
+        .workingDirectory = dir.path().string(),
+        .environment = {{"SHELL", dir.file("shell.sh").string()}},
+        .rows = rows,
+        .columns = columns});
+  };
+  auto tripped = session(c.rows, c.columns);
+  ASSERT_TRUE(tripped->waitForText("Select Signature")) << tripped->capture();
+  tripped->sendKeys({"F10"});
+  ASSERT_TRUE(tripped->waitForText("in the shell")) << tripped->capture();
+  tripped->resize(c.newRows, c.newColumns);
+  dir.write("resized", "");
+  ASSERT_TRUE(tripped->waitForText("Select Signature")) << tripped->capture();
+
+  auto fresh = session(c.newRows, c.newColumns);
+  ASSERT_TRUE(fresh->waitForText("Select Signature")) << fresh->capture();
+  const auto sameScreens = [&] { return tripped->capture(true) == fresh->capture(true); };
+  for (int look = 0; look < 100 && !sameScreens(); ++look) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(tripped->capture(true), fresh->capture(true));
+  tripped->sendLiteral("0");
+  EXPECT_EQ(tripped->waitForExit(), 0);
+}
+
+const ResizeCase resizeCases[] = {
+    {"Smaller", 25, 80, 20, 60},
+    {"Larger", 20, 60, 25, 80},
+    {"Wider", 24, 80, 30, 100},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizeDuringTheShell, testing::ValuesIn(resizeCases),
+                         [](const testing::TestParamInfo<ResizeCase>& resize) { return std::string(resize.param.name); });
 
 // Bytes as a slow link delivers them: each piece after its gap.
 void sendSlowly(PtySession& session, const std::vector<std::pair<std::chrono::milliseconds, std::string>>& pieces) {

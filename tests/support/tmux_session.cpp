@@ -77,6 +77,10 @@ void TmuxSession::sendKeys(std::initializer_list<std::string_view> names) {
   tmux(command);
 }
 
+void TmuxSession::resize(int rows, int columns) {
+  tmux({"resize-window", "-t", kTarget, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 std::string TmuxSession::capture(bool withColours) const {
   std::vector<std::string> command = {"capture-pane", "-p", "-t", kTarget};
   if (withColours) command.push_back("-e");

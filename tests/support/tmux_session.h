@@ -38,6 +38,8 @@ class TmuxSession {
 
   void sendLiteral(std::string_view text);                    // send-keys -l
   void sendKeys(std::initializer_list<std::string_view> names);  // send-keys Enter F1 Escape ...
+  // The window's new size; tmux sends SIGWINCH to the pane's foreground job, as a terminal does.
+  void resize(int rows, int columns);
 
   // The pane's rows as text (capture-pane -p); withColours keeps the SGR sequences (-e).
   std::string capture(bool withColours = false) const;
