@@ -24,20 +24,12 @@ Text commandLineTextOf(const std::vector<std::string>& words) {
   return toCapitals(trimLeadingBlanks(line));
 }
 
-std::optional<HostPath> givenPathFor(Platform& platform, const Text& dosPath) {
+std::optional<HostPath> commandLineHostPath(Platform& platform) {
   const std::vector<std::string> words = platform.arguments();
   const std::string given = joinedByBlanks(words);
   const Text named = commandLineTextOf(words);
   if (given.empty() || (named.size() >= 2 && named[1] == ':')) return std::nullopt;
-  const std::string workingDirectory = platform.workingDirectory();
-  const Text here = dosDirectoryOf(workingDirectory);
-  bool same = dosPath == named || dosPath == here + "\\" + named;
-  if (!same) {
-    FullDosPath path = makeFullDosPath(dosPath, here), namedPath = makeFullDosPath(named, here);
-    same = !path.error && !namedPath.error && path.path == namedPath.path;
-  }
-  if (!same) return std::nullopt;
-  return givenHostPath(workingDirectory, given);
+  return givenHostPath(platform.workingDirectory(), given);
 }
 
 }  // namespace console

@@ -15,9 +15,9 @@ namespace console {
 // in capitals; never cut.
 Text commandLineTextOf(const std::vector<std::string>& words);
 
-// Where the path lies when it is the one the command line names (as it stands, with the current
-// directory in front, or made full): the file the host's words spell, exactly as they spell it.
-// Nothing for any other path, or when the words are themselves in DOS form (a drive in front).
-std::optional<HostPath> givenPathFor(Platform& platform, const Text& dosPath);
+// The file the command line's words spell, exactly as they spell it (the working directory in
+// front of a relative path); nothing without words, or when the words are themselves in DOS form
+// (a drive in front).
+std::optional<HostPath> commandLineHostPath(Platform& platform);
 
 }  // namespace console

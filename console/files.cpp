@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "console/command_line.h"
+#include "console/append_guard.h"
 #include "console/dos_path.h"
 #include "console/host.h"
+#include "console/host_path.h"
 #include "console/line_reader.h"
 #include "console/run_time_error.h"
 
@@ -19,10 +20,6 @@ constexpr std::int64_t appendWindow = 128;
 constexpr std::size_t writeBufferSize = 512;
 
 enum class Mode { reading, appending };
-
-void raiseOnFailure(int failure, Address address) {
-  if (failure != 0) raiseRunTimeError(failure, address);
-}
 
 }  // namespace
 
@@ -50,12 +47,8 @@ struct Files::OpenFile {
   Text lineEnd = "\n";
   bool atLineStart = true;
   std::vector<char> held;
-  bool wrote = false;
-  std::int64_t reach = 0;  // the end of the furthest write tried
   bool whole = false;  // put back at any end before its close
-  std::int64_t originalSize = 0;
-  std::string originalTail;  // the bytes from the first write position to the old end
-  std::string savedCopy;     // the host file that keeps originalTail while it is overwritten
+  std::optional<AppendGuard> guard;
 };
 
 namespace {
@@ -98,9 +91,10 @@ int findLineEnd(host::FileHandle handle, std::int64_t before, Text& lineEnd) {
 // Finds where appended text starts: an end-of-file mark among the last 128 bytes, else the end.
 void positionForAppending(Files::OpenFile& file) {
   Address address = address::openForAppending;
-  raiseOnFailure(host::hostFileSize(file.handle, file.originalSize), address);
-  std::int64_t windowStart = std::max<std::int64_t>(0, file.originalSize - appendWindow);
-  std::string window(static_cast<std::size_t>(file.originalSize - windowStart), '\0');
+  std::int64_t originalSize = 0;
+  raiseOnFailure(host::hostFileSize(file.handle, originalSize), address);
+  std::int64_t windowStart = std::max<std::int64_t>(0, originalSize - appendWindow);
+  std::string window(static_cast<std::size_t>(originalSize - windowStart), '\0');
   std::size_t got = 0;
   raiseOnFailure(host::readHostFile(file.handle, window.data(), window.size(), windowStart, got), address);
   window.resize(got);
@@ -112,74 +106,13 @@ void positionForAppending(Files::OpenFile& file) {
   const std::size_t ctrlZAt = window.find(ctrlZ, lastText == std::string::npos ? 0 : lastText + 1);
   std::size_t start = ctrlZAt != std::string::npos ? ctrlZAt : window.size();
   file.writeAt = windowStart + static_cast<std::int64_t>(start);
-  file.originalTail = window.substr(start);
+  file.guard.emplace(file.hostPath, file.regular, originalSize, window.substr(start));
   raiseOnFailure(findLineEnd(file.handle, file.writeAt, file.lineEnd), address);
   if (file.writeAt > 0) {
     char before = '\0';
     raiseOnFailure(host::readHostFile(file.handle, &before, 1, file.writeAt - 1, got), address);
     file.atLineStart = got == 1 && (before == '\n' || before == '\r');
   }
-}
-
-// The name beside the file under which the bytes an append overwrites are kept.
-std::string savedCopyName(const std::string& hostPath) { return hostPath + ".pennet-saved"; }
-
-// Tries a step of putting a file back a few times: a failure may pass (an interrupted call, a
-// moment without space).
-constexpr int putBackAttempts = 3;
-
-template <typename Step>
-bool retried(Step step) {
-  for (int attempt = 0; attempt < putBackAttempts; ++attempt) {
-    if (step() == 0) return true;
-  }
-  return false;
-}
-
-// Puts the file back as it was before anything was appended; when that cannot be finished, the
-// note says what the file holds and where its overwritten bytes are kept.
-bool restoreOriginal(Files::OpenFile& file, std::vector<Text>& notes) {
-  if (!file.wrote || !file.regular) return true;
-  const std::int64_t tailStart = file.originalSize - static_cast<std::int64_t>(file.originalTail.size());
-  const bool tailBack = retried(
-      [&] { return host::writeHostFile(file.handle, file.originalTail.data(), file.originalTail.size(), tailStart); });
-  // Text that another program put behind the appended bytes is not cut away (a size that cannot
-  // be read shows none).
-  std::int64_t size = 0;
-  const bool othersText =
-      host::hostFileSize(file.handle, size) == 0 && size > std::max(file.reach, file.originalSize);
-  const bool back = tailBack && !othersText &&
-                    retried([&] { return host::truncateHostFile(file.handle, file.originalSize); }) &&
-                    retried([&] { return host::syncHostFile(file.handle); });
-  if (back) {
-    file.wrote = false;
-    if (!file.savedCopy.empty()) (void)host::removeHostFile(file.savedCopy);
-    return true;
-  }
-  const std::int64_t originalBytes = tailBack ? file.originalSize : tailStart;
-  Text note = file.hostPath + " could not be put back: its first " + std::to_string(originalBytes) + " bytes are its own";
-  if (othersText) {
-    note += ", then come the appended text and text that another program wrote behind it";
-  } else {
-    note += ", cut it to that size";
-    if (!tailBack) note += " and append " + file.savedCopy + ", which holds the bytes that followed them";
-  }
-  notes.push_back(note + ".");
-  return false;
-}
-
-// Before the first byte of an append overwrites any of the file's bytes (an end-of-file mark and
-// its padding), those bytes are kept in a file beside it until the file is whole again.
-void keepOverwrittenBytes(Files::OpenFile& file, std::vector<Text>& notes, Address address) {
-  if (file.originalTail.empty() || !file.savedCopy.empty()) return;
-  const std::string name = savedCopyName(file.hostPath);
-  const int failure = host::writeNewHostFile(name, file.originalTail);
-  if (failure == error::fileAlreadyExists) {
-    notes.push_back(name + " is left from an append that did not finish: mend " + file.hostPath +
-                    " with it if need be, then remove it.");
-  }
-  raiseOnFailure(failure, address);
-  file.savedCopy = name;
 }
 
 }  // namespace
@@ -204,51 +137,27 @@ struct Opening {
   HostPath host;
 };
 
-Opening checkOpening(Files& files, const std::map<int, std::unique_ptr<Files::OpenFile>>& open, const Text& path,
-                     int number, Mode mode, const std::string& workingDirectory, Address address) {
+Opening checkOpening(Platform& platform, const std::map<int, std::unique_ptr<Files::OpenFile>>& open,
+                     const NamedPath& path, int number, Mode mode, Address address) {
   if (number < 1 || number > 255) raiseRunTimeError(error::badFileNameOrNumber, address);
   if (open.count(number)) raiseRunTimeError(error::fileAlreadyOpen, address);
-  if (path.empty()) raiseRunTimeError(error::badFileNameOrNumber, address);
-  FullDosPath full = makeFullDosPath(path, dosDirectoryOf(workingDirectory));
+  if (path.dosPath.empty()) raiseRunTimeError(error::badFileNameOrNumber, address);
+  FullDosPath full = makeFullDosPath(path.dosPath, dosDirectoryOf(platform.workingDirectory()));
   if (full.error) raiseRunTimeError(full.error, address);
   for (const auto& [other, file] : open) {
     bool conflict = mode == Mode::appending || file->mode == Mode::appending;
     if (conflict && file->fullPath == full.path) raiseRunTimeError(error::fileAlreadyOpen, address);
   }
-  HostPath host = files.hostPathOf(full.path);
+  HostPath host = path.hostPath ? *path.hostPath : hostPathOf(platform, full.path);
   raiseOnFailure(host.error, address);
   return {full.path, host};
 }
 
-// Another appender's text is found whole once it lets go, so the end is looked for afterwards.
-void takeLock(Files::OpenFile& file, const std::function<void()>& whileLocked, Address address) {
-  while (true) {
-    bool locked = false;
-    raiseOnFailure(host::tryLockHostFile(file.handle, locked), address);
-    if (locked) return;
-    whileLocked();
-  }
-}
-
 }  // namespace
-
-HostPath Files::hostPathOf(const Text& fullDosPath) {
-  if (std::optional<HostPath> given = givenPathFor(platform_, fullDosPath)) return *given;
-  // The directories whose host spelling is known: the working directory, else the user's PENNET
-  // directory when the path lies there.
-  const std::string workingDirectory = platform_.workingDirectory();
-  if (!isBelow(fullDosPath, dosDirectoryOf(workingDirectory))) {
-    std::optional<std::string> userDirectory = host::userDirectory(platform_);
-    if (userDirectory && isBelow(fullDosPath, dosDirectoryOf(*userDirectory))) {
-      return resolveHostPath(fullDosPath, *userDirectory);
-    }
-  }
-  return resolveHostPath(fullDosPath, workingDirectory);
-}
 
 void Files::openForReading(const Text& path, int number) {
   Address address = address::openForReading;
-  Opening opening = checkOpening(*this, open_, path, number, Mode::reading, platform_.workingDirectory(), address);
+  Opening opening = checkOpening(platform_, open_, path, number, Mode::reading, address);
   host::OpenedFile opened = host::openHostFile(opening.host.path, host::Access::reading, opening.host.directoryMissing);
   raiseOnFailure(opened.error, address);
   auto file = std::make_unique<OpenFile>(Mode::reading, opening.fullPath, opening.host.path, opened);
@@ -265,13 +174,13 @@ void Files::openForReading(const Text& path, int number) {
 
 void Files::openForAppending(const Text& path, int number) { openAppending(path, number, nullptr); }
 
-void Files::openForAppendingWhole(const Text& path, int number, const std::function<void()>& whileLocked) {
+void Files::openForAppendingWhole(const NamedPath& path, int number, const std::function<void()>& whileLocked) {
   openAppending(path, number, &whileLocked);
 }
 
-void Files::openAppending(const Text& path, int number, const std::function<void()>* whileLocked) {
+void Files::openAppending(const NamedPath& path, int number, const std::function<void()>* whileLocked) {
   Address address = address::openForAppending;
-  Opening opening = checkOpening(*this, open_, path, number, Mode::appending, platform_.workingDirectory(), address);
+  Opening opening = checkOpening(platform_, open_, path, number, Mode::appending, address);
   host::OpenedFile opened =
       host::openHostFile(opening.host.path, host::Access::readingAndWriting, opening.host.directoryMissing);
   if (opened.error == error::fileNotFound) opened = host::createHostFile(opening.host.path);
@@ -279,7 +188,7 @@ void Files::openAppending(const Text& path, int number, const std::function<void
   auto file = std::make_unique<OpenFile>(Mode::appending, opening.fullPath, opening.host.path, opened);
   if (whileLocked != nullptr) {
     file->whole = true;
-    takeLock(*file, *whileLocked, address);
+    AppendGuard::lock(file->handle, *whileLocked, address);
   }
   positionForAppending(*file);
   open_[number] = std::move(file);
@@ -336,7 +245,8 @@ namespace {
 // Puts the file back and forgets it (so that nothing tries to write it again), then raises the error.
 [[noreturn]] void failAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, int failure,
                                 std::vector<Text>& notes, Address address) {
-  restoreOriginal(*open.at(number), notes);
+  Files::OpenFile& file = *open.at(number);
+  file.guard->putBack(file.handle, notes);
   open.erase(number);
   raiseRunTimeError(failure, address);
 }
@@ -346,9 +256,7 @@ void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number
                Address address) {
   Files::OpenFile& file = *open.at(number);
   if (file.held.empty()) return;
-  keepOverwrittenBytes(file, notes, address);
-  file.wrote = true;
-  file.reach = std::max(file.reach, file.writeAt + static_cast<std::int64_t>(file.held.size()));
+  file.guard->beforeWrite(file.writeAt + static_cast<std::int64_t>(file.held.size()), notes, address);
   int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
   if (failure != 0) failAppending(open, number, failure, notes, address);
   file.writeAt += static_cast<std::int64_t>(file.held.size());
@@ -361,10 +269,11 @@ void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int 
                      Address address) {
   writeHeld(open, number, notes, address);
   Files::OpenFile& file = *open.at(number);
-  if (!file.wrote) return;
+  AppendGuard& guard = *file.guard;
+  if (!guard.wrote()) return;
   std::int64_t size = 0;
   int failure = host::hostFileSize(file.handle, size);
-  if (failure == 0 && size == file.originalSize && file.writeAt < size) failure = host::truncateHostFile(file.handle, file.writeAt);
+  if (failure == 0 && size == guard.originalSize() && file.writeAt < size) failure = host::truncateHostFile(file.handle, file.writeAt);
   if (failure == 0) failure = host::syncHostFile(file.handle);
   if (failure != 0) failAppending(open, number, failure, notes, address);
   failure = host::closeHostFile(file.handle);
@@ -375,13 +284,12 @@ void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int 
     if (reopened.error == 0) file.handle = reopened.handle;
     if (reopened.error != 0) {
       notes.push_back(file.hostPath + " may hold the appended text in part: its first " +
-                      std::to_string(file.originalSize - static_cast<std::int64_t>(file.originalTail.size())) +
-                      " bytes are its own.");
-      file.wrote = false;
+                      std::to_string(guard.untouchedBytes()) + " bytes are its own.");
+      guard.forget();
     }
     failAppending(open, number, failure, notes, address);
   }
-  if (!file.savedCopy.empty()) (void)host::removeHostFile(file.savedCopy);
+  guard.finished();
 }
 
 }  // namespace
@@ -416,7 +324,7 @@ void Files::closeFile(int number) {
 void Files::putBackUnfinished() {
   for (auto file = open_.begin(); file != open_.end();) {
     if (file->second->whole) {
-      restoreOriginal(*file->second, notes_);
+      file->second->guard->putBack(file->second->handle, notes_);
       file = open_.erase(file);
     } else {
       ++file;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/dos_path.h"
+#include "console/host_path.h"
 #include "console/line_reader.h"
 #include "console/platform.h"
 #include "console/text.h"
@@ -27,7 +28,7 @@ class Files {
   // Appending to a file that must end up either as it was or with everything written: it is
   // locked against other such appenders (while another holds it, `whileLocked` runs between
   // tries), brought to the disk at its close, and put back byte for byte at any other end.
-  void openForAppendingWhole(const Text& path, int number, const std::function<void()>& whileLocked);
+  void openForAppendingWhole(const NamedPath& path, int number, const std::function<void()>& whileLocked);
   // For a file open for appending: true when the next line written starts a line of its own (at
   // the file's start or right behind a line end), false when it would continue an unended line.
   bool atLineStart(int number);
@@ -59,14 +60,10 @@ class Files {
   // where its overwritten bytes are kept), each once.
   std::vector<Text> takeNotes();
 
-  // Where a full DOS path lies on the host: the path that the command line names is the file the
-  // host's words spell, exactly; every other path is looked up through the DOS view.
-  HostPath hostPathOf(const Text& fullDosPath);
-
   struct OpenFile;
 
  private:
-  void openAppending(const Text& path, int number, const std::function<void()>* whileLocked);
+  void openAppending(const NamedPath& path, int number, const std::function<void()>* whileLocked);
 
   Platform& platform_;
   std::map<int, std::unique_ptr<OpenFile>> open_;

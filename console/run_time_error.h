@@ -76,6 +76,10 @@ struct ProgramEnd {
 };
 
 [[noreturn]] void raiseRunTimeError(int number, Address address);
+// Raises the error when a host call gave one (a number other than 0).
+inline void raiseOnFailure(int failure, Address address) {
+  if (failure != 0) raiseRunTimeError(failure, address);
+}
 
 // The message of an error number; "Unprintable error" for numbers without one.
 std::string errorMessage(int number);

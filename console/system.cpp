@@ -3,6 +3,7 @@
 #include "console/command_line.h"
 #include "console/dos_path.h"
 #include "console/host.h"
+#include "console/host_path.h"
 #include "console/run_time_error.h"
 
 namespace console {
@@ -65,18 +66,20 @@ bool System::fileExists(const Text& path, int attributeMask) {
   if (full.error) return false;
   int failure = 0;
   bool found = host::anyFileMatches(full.path, attributeMask, platform_.workingDirectory(), failure);
-  if (failure != 0) raiseRunTimeError(failure, address::fileExists);
+  raiseOnFailure(failure, address::fileExists);
   return found;
 }
 
-CommandWords System::pathWord(const Text& dosPath) {
-  std::optional<HostPath> host = givenPathFor(platform_, dosPath);
+NamedPath System::commandLinePath() { return {commandLineText(), commandLineHostPath(platform_)}; }
+
+CommandWords System::pathWord(const NamedPath& path) {
+  std::optional<HostPath> host = path.hostPath;
   if (!host) {
-    FullDosPath full = makeFullDosPath(dosPath, currentDirectory());
-    host = full.error ? HostPath{plainHostPath(dosPath)} : files_.hostPathOf(full.path);
+    FullDosPath full = makeFullDosPath(path.dosPath, currentDirectory());
+    host = full.error ? HostPath{plainHostPath(path.dosPath)} : hostPathOf(platform_, full.path);
   }
-  if (host->error != 0) raiseRunTimeError(host->error, address::runCommand);
-  return {dosPath, {host->path}};
+  raiseOnFailure(host->error, address::runCommand);
+  return {path.dosPath, {host->path}};
 }
 
 CommandWords System::argumentWords() { return {commandLineText(), platform_.arguments()}; }

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/files.h"
+#include "console/host_path.h"
 #include "console/platform.h"
 #include "console/text.h"
 
@@ -57,8 +58,11 @@ class System {
   // directory is no error; a directory that cannot be searched (EACCES, EIO) is.
   bool fileExists(const Text& path, int attributeMask);
 
+  // The path the command line names: its DOS text (commandLineText) and the file the host's words
+  // spell.
+  NamedPath commandLinePath();
   // A path as a word of a command: its DOS text and the host file it opens.
-  CommandWords pathWord(const Text& dosPath);
+  CommandWords pathWord(const NamedPath& path);
   // The program's arguments as words of a command: the command line text, and the words as the
   // host gave them (case kept).
   CommandWords argumentWords();

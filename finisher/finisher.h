@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/charset.h"
+#include "console/host_path.h"
 #include "console/program.h"
 #include "console/text.h"
 
@@ -17,7 +18,8 @@ using console::Text;
 // What a run works on: the reply, where PENNET runs and what its PENNET.CFG says. Set only by
 // the start-up pass; read by every later stage.
 struct Job {
-  Text replyPath;
+  // The reply's DOS path, and the file the command line named for it.
+  console::NamedPath reply;
   Text currentDirectory;
   Text configurationFilePath;
   std::array<Text, 5> configurationLines;  // lines 1 to 5 of PENNET.CFG, by position

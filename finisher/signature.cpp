@@ -75,7 +75,7 @@ void waitForOtherAppender(console::Console& console, bool& shown) {
 // reply is either signed whole (signature and stamp line) or left as it was.
 void appendSignature(Services& services, const Job& job, const Text& signatureCode) {
   bool waitShown = false;
-  services.files.openForAppendingWhole(job.replyPath, replyFileNumber,
+  services.files.openForAppendingWhole(job.reply, replyFileNumber,
                                        [&] { waitForOtherAppender(services.console, waitShown); });
   const auto signatureFile = findSignatureFile(services.system, job, signatureCode);
   if (!signatureFile) missingSignatureBox(services);

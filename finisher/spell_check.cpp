@@ -60,7 +60,7 @@ void offerSpellCheck(Services& services, const Job& job) {
     drawSpellCheckPanel(services.console);
     // The checker's own command stays as the user wrote it; the reply goes to it as the file that
     // was signed, quoted as one word.
-    const console::CommandWords reply = services.system.pathWord(job.replyPath);
+    const console::CommandWords reply = services.system.pathWord(job.reply);
     if (userWantsSpellCheck(services.console)) {
       // What the checker prints starts on the line below the panel, not inside it.
       services.console.placeCursor(13, 1);

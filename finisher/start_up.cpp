@@ -38,10 +38,10 @@ std::optional<console::Charset> replyCharsetSetting(console::System& system) {
 
 void startUpPass(Services& services, Job& job) {
   services.files.closeAllFiles();
-  job.replyPath = services.system.commandLineText();
+  job.reply = services.system.commandLinePath();
   job.currentDirectory = services.system.currentDirectory();
-  if (console::findText(job.replyPath, "\\") == 0) {
-    job.replyPath = job.currentDirectory + "\\" + job.replyPath;
+  if (console::findText(job.reply.dosPath, "\\") == 0) {
+    job.reply.dosPath = job.currentDirectory + "\\" + job.reply.dosPath;
   }
   job.configurationFilePath = job.currentDirectory + "\\" + "PENNET.CFG";
   if (!services.system.fileExists(job.configurationFilePath, console::anyFileAttributes)) missingConfigurationNotice(services);

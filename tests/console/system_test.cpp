@@ -170,10 +170,10 @@ TEST_F(SystemTest, PathsAndArgumentsLeaveForTheShellQuoted) {
   const Case cases[] = {
       {{}, [&](auto& s) { return s.pathWord(reply); }, reply, "run '" + host + "/Reply.msg'"},
       {{}, [&](auto& s) { return s.pathWord(dosPath("NEW.MSG")); }, dosPath("NEW.MSG"), "run '" + host + "/new.msg'"},
-      {{}, [](auto& s) { return s.pathWord("D:\\X\\Y"); }, "D:\\X\\Y", "run '/X/Y'"},
+      {{}, [](auto& s) { return s.pathWord(console::Text("D:\\X\\Y")); }, "D:\\X\\Y", "run '/X/Y'"},
       // The reply the command line names is the file spelled so, also beside a case twin.
-      {{"reply.msg"}, [&](auto& s) { return s.pathWord(reply); }, reply, "run '" + host + "/reply.msg'"},
-      {{host + "/Reply.msg"}, [&](auto& s) { return s.pathWord(reply); }, reply, "run '" + host + "/Reply.msg'"},
+      {{"reply.msg"}, [](auto& s) { return s.pathWord(s.commandLinePath()); }, "REPLY.MSG", "run '" + host + "/reply.msg'"},
+      {{host + "/Reply.msg"}, [](auto& s) { return s.pathWord(s.commandLinePath()); }, reply.substr(2), "run '" + host + "/Reply.msg'"},
       {{"a b", "It's", "-x"}, [](auto& s) { return s.argumentWords(); }, "A B IT'S -X", "run 'a b' 'It'\\''s' '-x'"},
       {{}, [](auto& s) { return s.argumentWords(); }, "", "run "},
   };

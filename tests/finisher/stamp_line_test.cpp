@@ -31,8 +31,8 @@ class StampLine : public PennetRun {
     finisher::Job job;
     job.configurationLines = {";", line2, line3, line4, ";"};
     runStage([&](Services& services) {
-      job.replyPath = services.system.currentDirectory() + "\\REPLY.MSG";
-      services.files.openForAppending(job.replyPath, finisher::replyFileNumber);
+      job.reply.dosPath = services.system.currentDirectory() + "\\REPLY.MSG";
+      services.files.openForAppending(job.reply.dosPath, finisher::replyFileNumber);
       finisher::writeStampLine(services, job);
       EXPECT_FALSE(services.files.isOpen(finisher::replyFileNumber));
     });

@@ -42,8 +42,31 @@ TEST_F(StartUp, MessageFilePathGetsTheCurrentDirectoryOnlyWithoutABackslash) {
     const Job job = startUp();
     std::string expected = c.expected;
     if (expected.starts_with("<cwd>")) expected.replace(0, 5, job.currentDirectory);
-    EXPECT_EQ(job.replyPath, expected) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+    EXPECT_EQ(job.reply.dosPath, expected) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
     EXPECT_EQ(job.configurationFilePath, job.currentDirectory + "\\PENNET.CFG");
+  }
+}
+
+// The host spelling of the reply travels with its DOS text from the command line on: the file
+// opened and handed to the spell checker is the one the host's words name, case kept.
+TEST_F(StartUp, TheReplyKeepsTheFileTheCommandLineNames) {
+  POSIX_HOST_ONLY();
+  const std::string cwd = platform.workingDirectory();
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> host;
+  } cases[] = {
+      {{"Reply.msg"}, cwd + "/Reply.msg"},
+      {{"/var/spool/R.txt"}, "/var/spool/R.txt"},
+      {{"C:\\MAIL\\REPLY.MSG"}, std::nullopt},  // DOS words are looked up through the DOS view
+      {{}, std::nullopt},
+  };
+  configure(allOff);
+  for (const auto& c : cases) {
+    platform.args = c.arguments;
+    const Job job = startUp();
+    const auto host = job.reply.hostPath ? std::optional(job.reply.hostPath->path) : std::nullopt;
+    EXPECT_EQ(host, c.host) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
   }
 }
 
@@ -52,7 +75,7 @@ TEST_F(StartUp, AtTheRootTheConfigurationPathHoldsTwoBackslashes) {
   const Job job = startUp();  // no PENNET.CFG at the root: the notice ends the pass
   EXPECT_EQ(job.currentDirectory, "C:\\");
   EXPECT_EQ(job.configurationFilePath, "C:\\\\PENNET.CFG");
-  EXPECT_EQ(job.replyPath, "C:\\\\REPLY.MSG");
+  EXPECT_EQ(job.reply.dosPath, "C:\\\\REPLY.MSG");
 }
 
 struct ConfigurationCase {
