@@ -8,6 +8,7 @@
 #include "console/posix/key_reader.h"
 #include "console/renderer.h"
 #include "console/terminal.h"
+#include "console/posix/signals.h"
 #include "console/posix/terminal_mode.h"
 
 namespace console::host {

@@ -8,7 +8,7 @@
 #include <climits>
 #include <string_view>
 
-#include "console/posix/terminal_mode.h"
+#include "console/posix/signals.h"
 
 namespace console::host {
 

@@ -1,5 +1,5 @@
 #include "console/posix/platform.h"
-#include "console/posix/terminal_mode.h"
+#include "console/posix/signals.h"
 #include "console/host.h"
 #include "console/program.h"
 
