@@ -71,11 +71,28 @@ Text screenCellsOf(std::string_view hostText);
 // The line end for appending to a file that holds none yet: the host's own text line end.
 Text defaultLineEnd();
 
-// The user's PENNET directory in host form, when it is there: PENNET_HOME, else the directory
-// that the host's conventions give for a user's settings (see each host).
-std::optional<std::string> userDirectory(Platform& platform);
-// Where userDirectory looks, in the host's own notation, for usage texts.
+// Where this host keeps a user's settings: the folder that programs' settings go into, and an older
+// place of the PENNET directory that keeps working while the newer one is missing (see each host).
+struct SettingsPlaces {
+  std::optional<std::string> settings;
+  std::optional<std::string> older;
+};
+SettingsPlaces settingsPlaces(Platform& platform);
+// Where the user's PENNET directory is looked for, in the host's own notation, for usage texts.
 std::string_view userDirectoryPlaces();
+
+// Host paths: a name in a directory, whether a path is absolute, whether it is a directory.
+std::string joinHostPath(const std::string& directory, std::string_view name);
+bool isAbsoluteHostPath(std::string_view path);
+bool isHostDirectory(const std::string& path);
+// The names of the regular files in a directory, in byte order; a directory that cannot be read
+// sets the failure's run-time error number.
+std::vector<std::string> regularFilesIn(const std::string& directory, int& failure);
+// Gives the file a new name, replacing a file of that name.
+int renameHostFile(const std::string& from, const std::string& to);
+// A file's modification time in whole seconds since 1970, and setting it.
+std::optional<std::int64_t> modifiedSecond(const std::string& hostPath);
+int setModifiedSecond(const std::string& hostPath, std::int64_t second);
 
 // The arguments, working directory, environment, clock and children of this process.
 std::unique_ptr<Platform> openProcessPlatform(int argc, char** argv);
@@ -83,6 +100,35 @@ std::unique_ptr<Platform> openProcessPlatform(int argc, char** argv);
 // True when the system's shell would find the program to start: a name with a directory part as
 // it stands, else in the directories of the search path (a PATH value), as each host searches it.
 bool programFound(const std::string& program, const std::string& pennetDirectory, const std::string& searchPath);
+
+// The companions beside the DOS programs: their own path, their children, their words to the user.
+
+// The path of this program, from its argv[0] where the host has nothing better.
+std::string ownProgramPath(const char* argv0);
+// The file name of one of the installation's programs ("pennet": "pennet.exe" on Windows).
+std::string programFileName(std::string_view program);
+// The editor for a user who names none.
+std::string_view defaultEditor();
+// True when the directory is one of the search path's (a PATH value).
+bool onSearchPath(const std::string& directory, const std::string& searchPath);
+// How to add the directory to the search path, in lines for the user.
+std::string searchPathAdvice(const std::string& directory);
+// Runs the program (found as the system's shell finds it) with these arguments in the directory
+// (empty: the current one) and waits, while interrupts from the keyboard are the child's: its exit
+// status (128 and the signal's number for a POSIX child that a signal ended), or none when it
+// cannot start.
+std::optional<int> runAndWait(const std::vector<std::string>& argv, const std::string& directory);
+// Runs the user's editor setting (a command that may carry options) on the arguments, each one
+// word, and waits as runAndWait does.
+std::optional<int> runEditorAndWait(const std::string& editor, const std::vector<std::string>& arguments);
+// Asks the user on the terminal and reads a line of answer; none without a terminal.
+std::optional<std::string> askOnTerminal(std::string_view question);
+enum class Stream { output, errors };
+// Text for standard output or error, in the host's own charset.
+void print(Stream stream, std::string_view text);
+// While deferred, a signal that ends the program waits until the deferral ends, so that a short
+// run of file changes is never cut in the middle.
+void deferEndSignals(bool deferred);
 
 // System services: the file probe, the words handed to the command interpreter and the
 // interpreter itself.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/host.h"
+#include "console/setup.h"
 
 namespace console {
 
@@ -11,7 +12,7 @@ HostPath hostPathOf(Platform& platform, const Text& fullDosPath) {
   // directory when the path lies there.
   const std::string workingDirectory = platform.workingDirectory();
   if (!isBelow(fullDosPath, dosDirectoryOf(workingDirectory))) {
-    std::optional<std::string> userDirectory = host::userDirectory(platform);
+    std::optional<std::string> userDirectory = setup::pennetDirectory(platform);
     if (userDirectory && isBelow(fullDosPath, dosDirectoryOf(*userDirectory))) {
       return resolveHostPath(fullDosPath, *userDirectory);
     }

@@ -5,6 +5,7 @@
 #include "console/host.h"
 #include "console/host_path.h"
 #include "console/run_time_error.h"
+#include "console/setup.h"
 
 namespace console {
 namespace {
@@ -28,7 +29,7 @@ Text System::commandLineText() { return commandLineTextOf(platform_.arguments())
 Text System::currentDirectory() { return dosDirectoryOf(platform_.workingDirectory()); }
 
 Text System::userDirectory() {
-  std::optional<std::string> directory = host::userDirectory(platform_);
+  std::optional<std::string> directory = setup::pennetDirectory(platform_);
   return directory ? dosDirectoryOf(*directory) : Text();
 }
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 
 #include "console/host.h"
 #include "console/posix/directories.h"
@@ -148,5 +150,36 @@ int truncateHostFile(FileHandle file, std::int64_t size) {
 
 // The host's mail readers hand over replies with LF line ends.
 Text defaultLineEnd() { return "\n"; }
+
+std::vector<std::string> regularFilesIn(const std::string& directory, int& failure) {
+  failure = 0;
+  std::vector<std::string> files;
+  std::shared_ptr<const std::vector<std::string>> names = namesIn(directory, failure);
+  if (!names) {
+    if (failure == 0) failure = error::pathNotFound;
+    return files;
+  }
+  for (const std::string& name : *names) {
+    struct stat status {};
+    if (stat((directory + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) files.push_back(name);
+  }
+  return files;
+}
+
+int renameHostFile(const std::string& from, const std::string& to) {
+  return retryInterrupted([&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errorOfErrno(errno);
+}
+
+std::optional<std::int64_t> modifiedSecond(const std::string& hostPath) {
+  struct stat status {};
+  if (stat(hostPath.c_str(), &status) != 0) return std::nullopt;
+  return status.st_mtim.tv_sec;
+}
+
+// The access time stays as it is.
+int setModifiedSecond(const std::string& hostPath, std::int64_t second) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(second), 0}};
+  return utimensat(AT_FDCWD, hostPath.c_str(), times, 0) == 0 ? 0 : errorOfErrno(errno);
+}
 
 }  // namespace console::host

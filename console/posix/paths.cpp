@@ -19,11 +19,6 @@ namespace {
 
 char lowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isDirectory(const std::string& hostPath) {
-  struct stat status {};
-  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 std::string joinHost(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
@@ -80,24 +75,30 @@ std::size_t knownDirectoryParts(const std::vector<std::string>& parts, const std
 
 namespace host {
 
-// $PENNET_HOME (relative to the working directory when it is not absolute), else
-// ${XDG_CONFIG_HOME:-~/.config}/pennet, else the older ~/.pennet.
 std::string_view userDirectoryPlaces() { return "$PENNET_HOME, else ${XDG_CONFIG_HOME:-~/.config}/pennet, else ~/.pennet"; }
 
-std::optional<std::string> userDirectory(Platform& platform) {
-  auto isAbsolute = [](const std::optional<std::string>& path) { return path && path->starts_with('/'); };
-  std::vector<std::string> candidates;
-  if (std::optional<std::string> named = platform.environmentValue("PENNET_HOME"); named && !named->empty()) {
-    candidates.push_back(isAbsolute(named) ? *named : joinHost(platform.workingDirectory(), *named));
-  } else if (std::optional<std::string> home = platform.environmentValue("HOME"); isAbsolute(home)) {
-    std::optional<std::string> config = platform.environmentValue("XDG_CONFIG_HOME");
-    candidates.push_back((isAbsolute(config) ? *config : joinHost(*home, ".config")) + "/pennet");
-    candidates.push_back(joinHost(*home, ".pennet"));
+// ${XDG_CONFIG_HOME:-~/.config} (an XDG_CONFIG_HOME that is not absolute counts as unset), and the
+// older ~/.pennet.
+SettingsPlaces settingsPlaces(Platform& platform) {
+  auto absolute = [](const std::optional<std::string>& path) { return path && isAbsoluteHostPath(*path); };
+  const std::optional<std::string> home = platform.environmentValue("HOME");
+  const std::optional<std::string> config = platform.environmentValue("XDG_CONFIG_HOME");
+  SettingsPlaces places;
+  if (absolute(config)) places.settings = *config;
+  if (absolute(home)) {
+    if (!places.settings) places.settings = joinHost(*home, ".config");
+    places.older = joinHost(*home, ".pennet");
   }
-  for (const std::string& candidate : candidates) {
-    if (isDirectory(candidate)) return candidate;
-  }
-  return std::nullopt;
+  return places;
+}
+
+std::string joinHostPath(const std::string& directory, std::string_view name) { return joinHost(directory, std::string(name)); }
+
+bool isAbsoluteHostPath(std::string_view path) { return path.starts_with('/'); }
+
+bool isHostDirectory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace host

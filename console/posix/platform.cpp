@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
+
+#include "console/host.h"
 
 extern char** environ;
 
@@ -18,14 +21,14 @@ namespace {
 constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execChild(char* const* argv, int reportFd) {
+[[noreturn]] void execChild(char* const* argv, const char* directory, int reportFd) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   for (int signal : childDefaultSignals) sigaction(signal, &byDefault, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execvp(argv[0], argv);
+  if (directory == nullptr || chdir(directory) == 0) execvp(argv[0], argv);
   int err = errno;
   (void)!write(reportFd, &err, sizeof err);
   _exit(127);
@@ -67,13 +70,55 @@ int execFailure(int reportFd) {
   }
 }
 
-// True when the child ended with status 0.
-bool waitFor(pid_t child) {
+// The child's exit status as the shell gives it: 128 and the signal's number for a signal.
+int waitFor(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return true;  // already reaped: nothing is known against it
+    if (errno != EINTR) return 0;  // already reaped: nothing is known against it
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// How a child ran: the errno that kept it from starting, else its exit status.
+struct ChildEnd {
+  int startFailure = 0;
+  int status = 0;
+};
+
+// Runs the program in the directory (none: this one) and waits for it.
+ChildEnd runAndWaitFor(const std::vector<std::string>& argv, const char* directory) {
+  if (argv.empty()) return {ENOENT};
+  std::vector<char*> pointers;
+  for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
+  pointers.push_back(nullptr);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return {errno};
+  ChildWait wait;
+  pid_t child = fork();
+  if (child == 0) execChild(pointers.data(), directory, report[1]);
+  int forkError = errno;
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    return {forkError};
+  }
+  int err = execFailure(report[0]);
+  close(report[0]);
+  const int status = waitFor(child);
+  return {err, status};
+}
+
+// A POSIX shell's default field splitting: blanks, tabs and line ends separate words.
+std::vector<std::string> wordsOf(const std::string& command) {
+  std::vector<std::string> words;
+  constexpr std::string_view separators = " \t\n";
+  for (std::size_t start = command.find_first_not_of(separators); start != std::string::npos;) {
+    const std::size_t end = command.find_first_of(separators, start);
+    words.push_back(command.substr(start, end - start));
+    start = command.find_first_not_of(separators, end);
+  }
+  return words;
 }
 
 }  // namespace
@@ -115,27 +160,22 @@ LocalTime PosixPlatform::localTime() {
 }
 
 ChildStart PosixPlatform::runChild(const std::vector<std::string>& argv) {
-  if (argv.empty()) return ChildStart::cannotStart;
-  std::vector<char*> pointers;
-  for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
-  pointers.push_back(nullptr);
+  const ChildEnd end = runAndWaitFor(argv, nullptr);
+  if (end.startFailure == 0) return end.status == 0 ? ChildStart::ran : ChildStart::failed;
+  return end.startFailure == ENOMEM || end.startFailure == EAGAIN ? ChildStart::outOfMemory : ChildStart::cannotStart;
+}
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return ChildStart::cannotStart;
-  ChildWait wait;
-  pid_t child = fork();
-  if (child == 0) execChild(pointers.data(), report[1]);
-  int forkError = errno;
-  close(report[1]);
-  if (child < 0) {
-    close(report[0]);
-    return forkError == EAGAIN || forkError == ENOMEM ? ChildStart::outOfMemory : ChildStart::cannotStart;
-  }
-  int err = execFailure(report[0]);
-  close(report[0]);
-  const bool succeeded = waitFor(child);
-  if (err == 0) return succeeded ? ChildStart::ran : ChildStart::failed;
-  return err == ENOMEM ? ChildStart::outOfMemory : ChildStart::cannotStart;
+std::optional<int> host::runAndWait(const std::vector<std::string>& argv, const std::string& directory) {
+  const ChildEnd end = runAndWaitFor(argv, directory.empty() ? nullptr : directory.c_str());
+  if (end.startFailure != 0) return std::nullopt;
+  return end.status;
+}
+
+// The setting is split into words, without globbing, as the wrapper's users have always had it.
+std::optional<int> host::runEditorAndWait(const std::string& editor, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = wordsOf(editor);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return runAndWait(argv, "");
 }
 
 }  // namespace console

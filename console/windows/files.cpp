@@ -2,7 +2,11 @@
 // mapped to run-time errors.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "console/host.h"
 #include "console/run_time_error.h"
@@ -38,10 +42,16 @@ DWORD pieceOf(std::size_t left) { return static_cast<DWORD>(left < largestPiece 
 
 }  // namespace
 
-// A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: access denied, error 75.
+// A directory does not open without FILE_FLAG_BACKUP_SEMANTICS: access denied, error 75. Only
+// files on a disk are read: a device (CON, NUL) or a pipe is refused at once.
 OpenedFile openHostFile(const std::string& hostPath, Access access, bool directoryMissing) {
   DWORD rights = access == Access::reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  return openWith(hostPath, rights, OPEN_EXISTING, directoryMissing);
+  OpenedFile opened = openWith(hostPath, rights, OPEN_EXISTING, directoryMissing);
+  if (opened.error == 0 && access == Access::reading && GetFileType(handleOf(opened.handle)) != FILE_TYPE_DISK) {
+    CloseHandle(handleOf(opened.handle));
+    return {0, error::pathFileAccessError, false};
+  }
+  return opened;
 }
 
 OpenedFile createHostFile(const std::string& hostPath) {
@@ -134,5 +144,54 @@ int truncateHostFile(FileHandle file, std::int64_t size) {
 
 // Windows text files end their lines with CR LF.
 Text defaultLineEnd() { return "\r\n"; }
+
+std::vector<std::string> regularFilesIn(const std::string& directory, int& failure) {
+  failure = 0;
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileExW(windows::wideOf(joinHostPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    failure = windows::runTimeErrorOf(GetLastError(), true);
+    return names;
+  }
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(windows::textOf(entry.cFileName));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int renameHostFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(windows::wideOf(from).c_str(), windows::wideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+             ? 0
+             : windows::runTimeErrorOf(GetLastError());
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601; the seconds from there to 1970.
+constexpr std::int64_t ticksPerSecond = 10'000'000;
+constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
+
+}  // namespace
+
+std::optional<std::int64_t> modifiedSecond(const std::string& hostPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(windows::wideOf(hostPath).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  const std::uint64_t ticks = static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / ticksPerSecond) - secondsFrom1601To1970;
+}
+
+int setModifiedSecond(const std::string& hostPath, std::int64_t second) {
+  HANDLE file = CreateFileW(windows::wideOf(hostPath).c_str(), FILE_WRITE_ATTRIBUTES, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return windows::runTimeErrorOf(GetLastError());
+  const std::uint64_t ticks = static_cast<std::uint64_t>(second + secondsFrom1601To1970) * ticksPerSecond;
+  FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  const int failure = SetFileTime(file, nullptr, nullptr, &time) ? 0 : windows::runTimeErrorOf(GetLastError());
+  CloseHandle(file);
+  return failure;
+}
 
 }  // namespace console::host

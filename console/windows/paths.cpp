@@ -25,17 +25,28 @@ namespace host {
 
 std::string_view userDirectoryPlaces() { return "%PENNET_HOME%, else %APPDATA%\\pennet"; }
 
-// %PENNET_HOME%, else %APPDATA%\pennet.
-std::optional<std::string> userDirectory(Platform& platform) {
-  std::optional<std::string> directory = platform.environmentValue("PENNET_HOME");
-  if (!directory || directory->empty()) {
-    std::optional<std::string> appData = platform.environmentValue("APPDATA");
-    if (!appData || appData->empty()) return std::nullopt;
-    directory = *appData + "\\pennet";
-  }
-  std::optional<DWORD> attributes = attributesOf(*directory);
-  if (!attributes || !(*attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
-  return directory;
+// %APPDATA%; Windows has no older place.
+SettingsPlaces settingsPlaces(Platform& platform) {
+  std::optional<std::string> appData = platform.environmentValue("APPDATA");
+  if (appData && appData->empty()) appData.reset();
+  return {appData, std::nullopt};
+}
+
+std::string joinHostPath(const std::string& directory, std::string_view name) {
+  const bool separated = directory.ends_with('\\') || directory.ends_with('/') || (directory.size() == 2 && namesDrive(directory));
+  return directory + (separated ? "" : "\\") + std::string(name);
+}
+
+// "C:\dir" and "\\server\share" are absolute; "C:dir" and "\dir" depend on a current directory.
+bool isAbsoluteHostPath(std::string_view path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && namesDrive(path) && separator(path[2])) return true;
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+bool isHostDirectory(const std::string& path) {
+  std::optional<DWORD> attributes = attributesOf(path);
+  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace host

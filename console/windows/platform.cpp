@@ -23,6 +23,47 @@ std::wstring quotedProgram(const std::string& path) { return L"\"" + wideOf(path
 
 }  // namespace
 
+Text quotedForArgv(std::string_view text) {
+  Text quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+std::wstring commandLineOf(const std::vector<std::string>& argv) {
+  std::wstring commandLine = quotedProgram(argv.at(0));
+  for (std::size_t i = 1; i < argv.size(); ++i) commandLine += L" " + wideOf(argv[i]);
+  return commandLine;
+}
+
+std::optional<unsigned long> runCommandLine(std::wstring commandLine, const wchar_t* directory, unsigned long& failure) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  SetConsoleCtrlHandler(ignoreInterrupts, TRUE);
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, directory, &startup, &child);
+  failure = started ? 0 : GetLastError();
+  DWORD exitCode = 0;
+  if (started) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    if (!GetExitCodeProcess(child.hProcess, &exitCode)) exitCode = 0;
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  SetConsoleCtrlHandler(ignoreInterrupts, FALSE);
+  if (!started) return std::nullopt;
+  return exitCode;
+}
+
 WindowsPlatform::WindowsPlatform() {
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -70,24 +111,9 @@ LocalTime WindowsPlatform::localTime() {
 
 ChildStart WindowsPlatform::runChild(const std::vector<std::string>& argv) {
   if (argv.empty()) return ChildStart::cannotStart;
-  std::wstring commandLine = quotedProgram(argv[0]);
-  for (std::size_t i = 1; i < argv.size(); ++i) commandLine += L" " + wideOf(argv[i]);
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
-  SetConsoleCtrlHandler(ignoreInterrupts, TRUE);
-  BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
-  DWORD failure = started ? 0 : GetLastError();
-  DWORD exitCode = 0;
-  if (started) {
-    WaitForSingleObject(child.hProcess, INFINITE);
-    if (!GetExitCodeProcess(child.hProcess, &exitCode)) exitCode = 0;
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-  }
-  SetConsoleCtrlHandler(ignoreInterrupts, FALSE);
-  if (started) return exitCode == 0 ? ChildStart::ran : ChildStart::failed;
+  unsigned long failure = 0;
+  const std::optional<unsigned long> exitCode = runCommandLine(commandLineOf(argv), nullptr, failure);
+  if (exitCode) return *exitCode == 0 ? ChildStart::ran : ChildStart::failed;
   return failure == ERROR_NOT_ENOUGH_MEMORY || failure == ERROR_OUTOFMEMORY ? ChildStart::outOfMemory : ChildStart::cannotStart;
 }
 

@@ -2,12 +2,25 @@
 // children, all as code page 437 texts.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/platform.h"
+#include "console/text.h"
 
 namespace console::windows {
+
+// One word as CommandLineToArgvW reads it back: in double quotes, a quote inside as \", the
+// backslashes before a quote doubled.
+Text quotedForArgv(std::string_view text);
+
+// argv[0] in quotes, the further words joined by blanks as they stand.
+std::wstring commandLineOf(const std::vector<std::string>& argv);
+// Runs the command line in the directory (none: the current one) and waits, while Ctrl-C and
+// Ctrl-Break are the child's: its exit code, or none with the failure of CreateProcess.
+std::optional<unsigned long> runCommandLine(std::wstring commandLine, const wchar_t* directory, unsigned long& failure);
 
 class WindowsPlatform : public Platform {
  public:

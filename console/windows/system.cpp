@@ -5,6 +5,7 @@
 
 #include "console/dos_path.h"
 #include "console/host.h"
+#include "console/windows/platform.h"
 #include "console/windows/wide_text.h"
 
 namespace console::host {
@@ -45,35 +46,13 @@ bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::strin
   return found;
 }
 
-namespace {
-
-// One word as CommandLineToArgvW reads it back: in double quotes, a quote inside as \", the
-// backslashes before a quote doubled.
-Text quotedForArgv(std::string_view text) {
-  Text quoted = "\"";
-  std::size_t backslashes = 0;
-  for (char c : text) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, '\\');
-  return quoted + "\"";
-}
-
-}  // namespace
-
 // cmd.exe reads a command line before the program does: it expands %NAME% and acts on & | < > ( )
 // ^ ! and the quotes. With a caret before every one of these characters, quotes included, cmd.exe
 // never takes any of them as its own, whatever it counts as quoted, hands the program the word
 // without the carets, and finds no %NAME% to expand (each name would end in a caret).
 Text quoteForInterpreter(std::string_view hostText) {
   Text escaped;
-  for (char c : quotedForArgv(hostText)) {
+  for (char c : windows::quotedForArgv(hostText)) {
     if (Text("()%!^\"<>&|").find(c) != Text::npos) escaped += '^';
     escaped += c;
   }
