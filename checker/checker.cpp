@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <vector>
@@ -12,13 +10,14 @@
 #include "console/charset.h"
 #include "console/dos_path.h"
 #include "console/host.h"
+#include "console/run_time_error.h"
+#include "console/setup.h"
 #include "finisher/finisher.h"
 
 namespace checker {
 
 namespace {
 
-namespace fs = std::filesystem;
 using console::Text;
 
 constexpr std::size_t widestLine = 79;
@@ -51,32 +50,32 @@ std::string hexByte(unsigned char byte) {
 
 std::string at(const std::string& file, std::size_t line) { return file + ":" + std::to_string(line); }
 
-// The directory's entry for a name as PENNET finds it: the exact name first, else the first entry
-// in byte order that matches without regard to case; directories never match.
-std::optional<std::string> findEntry(const std::vector<std::string>& entries, const std::string& name) {
-  if (std::find(entries.begin(), entries.end(), name) != entries.end()) return name;
-  for (const std::string& entry : entries) {
-    if (console::equalIgnoringCase(entry, name)) return entry;
-  }
-  return std::nullopt;
+// What pennet-check reads of a file; PENNET's own files are small texts, and a larger one is
+// reported instead of read.
+constexpr std::int64_t largestFile = 1 << 20;
+
+// A file of the set-up as PENNET finds it, by the host's own look-up of a DOS name.
+struct SetUpFile {
+  std::string name;  // as the directory spells it
+  console::setup::FileBytes contents;
+};
+
+std::optional<SetUpFile> findFile(const std::string& directory, std::string_view dosName) {
+  Text dosDirectory = console::dosDirectoryOf(directory);
+  if (!dosDirectory.ends_with('\\')) dosDirectory += '\\';
+  const console::HostPath found = console::resolveHostPath(dosDirectory + Text(dosName), directory);
+  if (found.error == 0 && !found.lastPartFound) return std::nullopt;
+  const std::string name = found.path.substr(found.path.find_last_of("/\\") + 1);
+  if (found.error != 0) return SetUpFile{name, {{}, found.error}};
+  return SetUpFile{name, console::setup::readFileBytes(found.path, largestFile)};
 }
 
-std::vector<std::string> fileEntries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::error_code ignored;
-    if (!entry.is_directory(ignored)) names.push_back(entry.path().filename().string());
+// Why a file that is there cannot be read, for a report.
+std::string unreadable(const console::setup::FileBytes& file) {
+  if (file.tooLarge) {
+    return "is " + std::to_string(file.size) + " bytes, more than the " + std::to_string(largestFile) + " that pennet-check reads";
   }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::optional<std::string> readWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  return "cannot be read (" + console::errorMessage(file.error) + ")";
 }
 
 // A text file as PENNET reads it: lines end at CR LF, a lone CR or a lone LF, and the text ends at
@@ -216,22 +215,23 @@ std::string keyRuns(const std::string& keys) {
   return runs;
 }
 
-void checkSignatures(Report& report, const fs::path& directory, const std::vector<std::string>& entries,
-                     std::optional<console::Charset> replyCharset) {
+void checkSignatures(Report& report, const std::string& directory, std::optional<console::Charset> replyCharset) {
   std::string withoutFile;
   for (char key : signatureKeys) {
-    const std::string name = std::string("PENNET.00") + key;
-    const auto found = findEntry(entries, name);
+    const auto found = findFile(directory, std::string("PENNET.00") + key);
     if (!found) {
       withoutFile += key;
       continue;
     }
-    const auto bytes = readWhole(directory / *found);
-    if (!bytes) {
-      report.fault(*found, "cannot be read: PENNET ends with an error when this signature is chosen");
+    if (found->contents.tooLarge) {
+      report.fault(found->name, unreadable(found->contents));
       continue;
     }
-    checkSignature(report, *found, *bytes, replyCharset);
+    if (found->contents.error != 0) {
+      report.fault(found->name, unreadable(found->contents) + ": PENNET ends with an error when this signature is chosen");
+      continue;
+    }
+    checkSignature(report, found->name, found->contents.bytes, replyCharset);
   }
   if (withoutFile.empty()) return;
   if (withoutFile.front() == '1') {
@@ -308,37 +308,28 @@ void checkClock(Report& report, const std::string& where, const Text& line5) {
 
 }  // namespace
 
-bool holdsConfiguration(const std::string& directory) {
-  try {
-    return findEntry(fileEntries(directory), "PENNET.CFG").has_value();
-  } catch (const fs::filesystem_error&) {
-    return false;
-  }
-}
+bool holdsConfiguration(const std::string& directory) { return findFile(directory, "PENNET.CFG").has_value(); }
 
 int check(const SetUp& setUp, std::ostream& out, std::ostream& err) {
-  const fs::path directory(setUp.directory);
-  std::vector<std::string> entries;
-  try {
-    entries = fileEntries(directory);
-  } catch (const fs::filesystem_error&) {
+  if (!console::host::isHostDirectory(setUp.directory)) {
     err << "pennet-check: cannot read the directory " << setUp.directory << '\n';
     return cannotRead;
   }
-  const auto configName = findEntry(entries, "PENNET.CFG");
-  const auto configBytes = configName ? readWhole(directory / *configName) : std::nullopt;
-  if (!configBytes) {
-    err << "pennet-check: " << (configName ? "cannot read " + *configName + " in " : "no PENNET.CFG in ") << setUp.directory << '\n';
+  const auto config = findFile(setUp.directory, "PENNET.CFG");
+  if (!config || config->contents.error != 0 || config->contents.tooLarge) {
+    err << "pennet-check: " << (config ? config->name + " " + unreadable(config->contents) + " in " : "no PENNET.CFG in ")
+        << setUp.directory << '\n';
     return cannotRead;
   }
+  const std::string& configName = config->name;
 
   Report report(out);
   std::array<Text, 5> lines;
-  const TextFile config = splitLines(*configBytes);
-  for (std::size_t n = 0; n < lines.size() && n < config.lines.size(); ++n) lines[n] = withoutZeros(config.lines[n]);
-  if (!switchedOff(lines[0])) checkSpellChecker(report, at(*configName, 1), lines[0], setUp);
-  checkStampLine(report, *configName, lines, setUp);
-  if (!switchedOff(lines[4])) checkClock(report, at(*configName, 5), lines[4]);
+  const TextFile configLines = splitLines(config->contents.bytes);
+  for (std::size_t n = 0; n < lines.size() && n < configLines.lines.size(); ++n) lines[n] = withoutZeros(configLines.lines[n]);
+  if (!switchedOff(lines[0])) checkSpellChecker(report, at(configName, 1), lines[0], setUp);
+  checkStampLine(report, configName, lines, setUp);
+  if (!switchedOff(lines[4])) checkClock(report, at(configName, 5), lines[4]);
 
   std::optional<console::Charset> replyCharset;
   if (setUp.replyCharset && !setUp.replyCharset->empty()) {
@@ -348,8 +339,8 @@ int check(const SetUp& setUp, std::ostream& out, std::ostream& err) {
                                                "\" is not cp437, latin1 or utf-8: signatures are copied byte for byte");
     }
   }
-  if (replyCharset && *replyCharset != console::Charset::utf8) checkStampCharset(report, *configName, lines, *setUp.replyCharset);
-  checkSignatures(report, directory, entries, replyCharset);
+  if (replyCharset && *replyCharset != console::Charset::utf8) checkStampCharset(report, configName, lines, *setUp.replyCharset);
+  checkSignatures(report, setUp.directory, replyCharset);
   return report.faults() ? somethingWrong : nothingWrong;
 }
 

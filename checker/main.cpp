@@ -1,15 +1,15 @@
 // pennet-check [--help | --version]: checks the PENNET set-up in PENNET_HOME; without it, in the
 // current directory when that is PENNET's directory, else in the user's PENNET directory.
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "checker/checker.h"
-#include "console/system.h"
 #include "console/host.h"
 #include "console/program.h"
+#include "console/setup.h"
+#include "console/system.h"
 
 namespace {
 
@@ -23,18 +23,15 @@ std::string usage() {
          "See pennet-check(1).";
 }
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 // PENNET_HOME when it is set; else the current directory when PENNET runs there, else the user's
 // PENNET directory when there is one.
 std::string setUpDirectory(console::Platform& platform) {
-  if (std::string named = environment("PENNET_HOME"); !named.empty()) return named;
   const std::string current = platform.workingDirectory();
+  if (std::optional<std::string> named = platform.environmentValue("PENNET_HOME"); named && !named->empty()) {
+    return console::setup::pennetDirectoryPlace(platform).value_or(current);
+  }
   if (checker::holdsConfiguration(current)) return current;
-  return console::host::userDirectory(platform).value_or(current);
+  return console::setup::pennetDirectory(platform).value_or(current);
 }
 
 }  // namespace
@@ -49,8 +46,8 @@ int main(int argc, char** argv) {
   const std::unique_ptr<console::Platform> platform = console::host::openProcessPlatform(argc, argv);
   checker::SetUp setUp;
   setUp.directory = setUpDirectory(*platform);
-  if (const char* charset = std::getenv("PENNET_REPLY_CHARSET")) setUp.replyCharset = charset;
-  setUp.path = environment("PATH");
+  setUp.replyCharset = platform->environmentValue("PENNET_REPLY_CHARSET");
+  setUp.path = platform->environmentValue("PATH").value_or("");
   // The stamp line is shown as it would be written now.
   const console::LocalTime now = platform->localTime();
   setUp.date = console::dateTextOf(now);

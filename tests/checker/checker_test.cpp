@@ -1,8 +1,11 @@
 // pennet-check run as a user runs it, through pipes: its exact report on a fixture set-up with one
 // fault in each file, nothing wrong in the bundled examples, and the set-ups it cannot read.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/program_run.h"
@@ -162,6 +165,61 @@ TEST(PennetCheck, SetUpThatCannotBeReadEndsWithStatusTwo) {
   EXPECT_EQ(result.output, "");
   EXPECT_NE(result.errors.find("Usage: pennet-check"), std::string::npos);
 }
+
+// Only regular files of a bounded size are read, as PENNET reads its own: a device, a FIFO or a
+// huge file is reported at once instead of read without end.
+struct UnfitFileCase {
+  const char* name;
+  const char* file;
+  void (*make)(const std::string& path);
+  int status;
+  std::string output, errors;  // "@" stands for the set-up's directory
+};
+
+void PrintTo(const UnfitFileCase& c, std::ostream* out) { *out << c.name; }
+
+void linkToZeros(const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }
+void makeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
+void makeFiftyMegabytes(const std::string& path) {
+  std::ofstream{path};
+  std::filesystem::resize_file(path, 50 << 20);
+}
+
+const std::string otherKeysNote = "PENNET.001: note: the keys 2 to Z have no signature file of their own and sign with PENNET.001\n";
+
+class PennetCheckUnfitFile : public ::testing::TestWithParam<UnfitFileCase> {};
+
+TEST_P(PennetCheckUnfitFile, IsReportedInsteadOfRead) {
+  const UnfitFileCase& c = GetParam();
+  TempDir home;
+  for (const char* name : {"PENNET.CFG", "PENNET.001"}) {
+    if (name != std::string_view(c.file)) home.write(name, ";\n;\n;\n;\n;\n");
+  }
+  c.make(home.file(c.file).string());
+  const ProgramResult result = runCheck(home.path().string());
+  auto withDirectory = [&](std::string text) {
+    if (std::size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, home.path().string());
+    return text;
+  };
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.output, withDirectory(c.output));
+  EXPECT_EQ(result.errors, withDirectory(c.errors));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PennetCheckUnfitFile,
+    ::testing::Values(
+        UnfitFileCase{"DeviceAsSignature", "PENNET.001", linkToZeros, 1,
+                      "PENNET.001: cannot be read (Path/File access error): PENNET ends with an error when this signature is chosen\n" +
+                          otherKeysNote, ""},
+        UnfitFileCase{"FifoAsSignature", "PENNET.001", makeFifo, 1,
+                      "PENNET.001: cannot be read (Path/File access error): PENNET ends with an error when this signature is chosen\n" +
+                          otherKeysNote, ""},
+        UnfitFileCase{"FiftyMegabyteSignature", "PENNET.001", makeFiftyMegabytes, 1,
+                      "PENNET.001: is 52428800 bytes, more than the 1048576 that pennet-check reads\n" + otherKeysNote, ""},
+        UnfitFileCase{"FifoAsConfiguration", "PENNET.CFG", makeFifo, 2, "",
+                      "pennet-check: PENNET.CFG cannot be read (Path/File access error) in @\n"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Without PENNET_HOME: the current directory when PENNET runs there, else the user's directory.
 TEST(PennetCheck, WithoutPennetHomeFindsTheSetUpWherePennetRuns) {
