@@ -45,7 +45,9 @@ int consoleMenuLoop(std::chrono::seconds runFor) {
     console::Console& screen = services.console;
     const auto end = screen.terminal().now() + runFor;
     while (screen.terminal().now() < end) {
-      screen.wakeWithin(services.system.timeOfDayTextChangesIn());  // as the menu's clock does
+      // As the menu's clock does: the shown second and the wake-up come from one reading.
+      const console::LocalTime now = services.system.localTime();
+      screen.wakeWithin(console::timeOfDayTextChangesIn(now));
       const console::Text key = screen.pollKey();
       if (key == "q") return;
       if (!key.empty()) {
@@ -53,7 +55,7 @@ int consoleMenuLoop(std::chrono::seconds runFor) {
         screen.printText(key == "\x1b" ? "<Esc>" : key, console::LineEnd::none);
       }
       screen.placeCursor(1, 70);
-      screen.printText(services.system.timeOfDayText() + " AM", console::LineEnd::none);
+      screen.printText(console::timeOfDayTextOf(now) + " AM", console::LineEnd::none);
     }
   });
 }
