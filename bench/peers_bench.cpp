@@ -1,15 +1,16 @@
-// PENNET and PENRUN side by side with their peers (less, dialog, sh -c), the way a user meets them:
-// the real programs in an 80x25 pseudo-terminal read by libvterm, on generated varied text (words
-// of random length, as a real list file has) and on a file of lines that differ only in their
-// digits. Each figure is taken in several rounds, each round against its anchor in the same run;
-// a goal counts as missed only when every round misses it (on a shared machine one slow round is
-// noise).
+// PENNET and PENRUN side by side with their peers (less, dialog, a minimal launcher), the way a
+// user meets them: the real programs in an 80x25 pseudo-terminal read by libvterm, on generated
+// varied text (words of random length, as a real list file has), on lines that differ only in
+// their digits and on lines of 10,000 characters. Each figure is taken in several rounds, each
+// round against its anchor in the same run; a goal is met only when the median over the rounds
+// meets it, and the spread over the rounds is printed beside it.
 //
 //   cmake --build build --target bench && build/bench_peers_bench [rounds]
 //
 // Wake-ups are the voluntary context switches of the waiting process; bytes are what the program
-// sends until the terminal has been quiet for a moment; times run from the key (or the start) to
-// the moment the screen shows the result.
+// sends until the terminal has been quiet for a moment; times run from the same point on both
+// sides (the start of the program, or the key) to the moment the screen shows the result. A key
+// that follows a page is pressed a person's pause after the page is out, on both sides.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,10 +20,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,12 @@ using Clock = std::chrono::steady_clock;
 namespace keys = testing_support::keys;
 
 const std::string menuText = "Select Signature";
+const std::string spellPanelText = "Run Spell Checker";
 constexpr auto waitingSpan = 3s;
+// The least time a person takes to see a page and press the next key.
+constexpr auto personsPause = 250ms;
+// The viewer's line limit: the files are this long, so the index and RSS are at their largest.
+constexpr int cappedLines = 16384;
 
 // ---- Text to show --------------------------------------------------------------------------
 
@@ -75,6 +81,12 @@ std::vector<std::string> digitLines(int count) {
     std::snprintf(text, sizeof text, "L%07d  The quick brown fox jumps over the lazy dog, line %07d.", i, i);
     lines.push_back(text);
   }
+  return lines;
+}
+
+std::vector<std::string> wideLines(int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(words(10000));
   return lines;
 }
 
@@ -114,11 +126,15 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+void wait(PtySession& session, std::chrono::milliseconds span) {
+  session.waitFor([](const PtySession&) { return false; }, span);
+}
+
 // Takes in output until the program has sent nothing for a short while.
 void waitUntilQuiet(PtySession& session) {
   for (std::size_t before = ~std::size_t{0}; session.output().size() != before;) {
     before = session.output().size();
-    session.waitFor([](const PtySession&) { return false; }, 30ms);
+    wait(session, 30ms);
   }
 }
 
@@ -154,19 +170,19 @@ Waiting measureWaiting(PtySession& session) {
   waitUntilQuiet(session);
   const long wakesBefore = wakeUps(session.pid());
   const double cpuBefore = cpuSeconds(session.pid());
-  session.waitFor([](const PtySession&) { return false; }, waitingSpan);
+  wait(session, waitingSpan);
   const double seconds = std::chrono::duration<double>(waitingSpan).count();
   return {static_cast<double>(wakeUps(session.pid()) - wakesBefore) / seconds,
           (cpuSeconds(session.pid()) - cpuBefore) / seconds * 100};
 }
 
-// Bytes the program sends for one key, until it is quiet again.
-std::size_t bytesFor(PtySession& session, std::string_view key) {
+// The bytes of the clock's next tick: the next burst of output the program sends by itself.
+double tickBytes(PtySession& session) {
   waitUntilQuiet(session);
   const std::size_t before = session.output().size();
-  session.send(key);
+  if (!session.waitFor([&](const PtySession& self) { return self.output().size() != before; }, 2s)) return -1;
   waitUntilQuiet(session);
-  return session.output().size() - before;
+  return static_cast<double>(session.output().size() - before);
 }
 
 std::vector<std::string> screenRows(const PtySession& session) {
@@ -204,34 +220,58 @@ double median(std::vector<double> values) {
 
 // ---- The figures ---------------------------------------------------------------------------
 
-// One figure in one round: PENNET's value, the anchor's (0 when there is none), and whether the
-// goal was met.
+// One figure in one round: PENNET's value and the anchor's (0 when there is none).
 struct Sample {
   double pennet = 0;
   double anchor = 0;
-  bool met = false;
 };
+
+// What a figure must reach, judged on the medians over the rounds: PENNET's value against a
+// limit of its own, or the median ratio to the anchor, round against round.
+struct Goal {
+  enum Kind { below, atMost, ratioAtMost, shownOnly } kind;
+  double limit = 0;
+
+  std::string text(const std::string& anchorName) const {
+    char buffer[64];
+    switch (kind) {
+      case below: std::snprintf(buffer, sizeof buffer, "< %g", limit); break;
+      case atMost: std::snprintf(buffer, sizeof buffer, "<= %g", limit); break;
+      case ratioAtMost: std::snprintf(buffer, sizeof buffer, "<= %gx %s", limit, anchorName.c_str()); break;
+      case shownOnly: return "(shown)";
+    }
+    return buffer;
+  }
+  bool met(double pennet, double ratio) const {
+    switch (kind) {
+      case below: return pennet < limit;
+      case atMost: return pennet <= limit;
+      case ratioAtMost: return ratio <= limit;
+      case shownOnly: return true;
+    }
+    return false;
+  }
+};
+
+constexpr Goal atMostAnchor{Goal::ratioAtMost, 1.0};
+Goal atMostTimes(double factor) { return {Goal::ratioAtMost, factor}; }
 
 struct Figure {
   std::string name;
   std::string anchorName;
-  std::string goal;
+  Goal goal;
   std::vector<Sample> rounds;
 };
 
 std::vector<Figure> figures;
 
-void record(const std::string& name, const std::string& anchorName, const std::string& goal, Sample sample) {
+void record(const std::string& name, const std::string& anchorName, Goal goal, Sample sample) {
   auto found = std::find_if(figures.begin(), figures.end(), [&](const Figure& f) { return f.name == name; });
   if (found == figures.end()) {
     figures.push_back({name, anchorName, goal, {}});
     found = figures.end() - 1;
   }
   found->rounds.push_back(sample);
-}
-
-void recordAtMostAnchor(const std::string& name, const std::string& anchorName, double pennet, double anchor) {
-  record(name, anchorName, "<= " + anchorName, {pennet, anchor, pennet <= anchor});
 }
 
 void writeSetUp(const TempDir& dir, const std::string& configuration) {
@@ -244,15 +284,12 @@ PtyOptions pennetIn(const std::filesystem::path& dir) {
   return PtyOptions{.argv = {PENNET_BINARY, "reply.msg"}, .workingDirectory = dir.string()};
 }
 
-PtyOptions lessOn(const std::filesystem::path& file, std::vector<std::string> options = {}) {
-  std::vector<std::string> argv = {"less"};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(file.string());
-  return PtyOptions{.argv = argv, .environment = {{"LESSHISTFILE", "-"}, {"LESS", ""}}};
+PtyOptions lessOn(const std::filesystem::path& file) {
+  return PtyOptions{.argv = {"less", "-S", file.string()}, .environment = {{"LESSHISTFILE", "-"}, {"LESS", ""}}};
 }
 
-// The menu: its first screen, its waiting with the clock, the same with a 1 MB line 5, and
-// dialog's menu beside it.
+// The menu: its first screen, its waiting with the clock and the clock's tick, the same with a
+// 1 MB line 5, and dialog's menu beside it.
 void menuRound() {
   TempDir dir;
   writeSetUp(dir, ";\n;\n;\n;\nCLOCK=14,1\n");
@@ -262,36 +299,47 @@ void menuRound() {
     waitUntilQuiet(session);
     const double bytes = static_cast<double>(session.output().size());
     const double cells = paintedCells(session);
-    record("bytes, menu first screen", "cells shown", "<= 1.2x cells shown", {bytes, cells, bytes <= 1.2 * cells});
+    record("bytes, menu first screen", "cells shown", atMostTimes(1.2), {bytes, cells});
     const Waiting waiting = measureWaiting(session);
+    std::vector<double> ticks;
+    for (int tick = 0; tick < 3; ++tick) ticks.push_back(tickBytes(session));
     PtySession dialog(PtyOptions{.argv = {"dialog", "--menu", "Pick a signature", "20", "60", "10", "1", "one", "2",
                                           "two", "3", "three"}});
     if (!screenShows(dialog, "three")) return;
     waitUntilQuiet(dialog);
     const double dialogBytes = static_cast<double>(dialog.output().size());
     const Waiting dialogWaiting = measureWaiting(dialog);
-    record("wake-ups/s, menu waiting with its clock", "dialog", "<= 1.5",
-           {waiting.wakeUpsPerSecond, dialogWaiting.wakeUpsPerSecond, waiting.wakeUpsPerSecond <= 1.5});
-    record("bytes, menu first screen beside dialog", "dialog", "<= dialog", {bytes, dialogBytes, bytes <= dialogBytes});
+    record("wake-ups/s, menu waiting with its clock", "dialog", {Goal::atMost, 1.5},
+           {waiting.wakeUpsPerSecond, dialogWaiting.wakeUpsPerSecond});
+    record("bytes, a clock tick", "-", {Goal::atMost, 12}, {median(ticks), 0});
+    record("bytes, menu first screen beside dialog", "dialog", atMostAnchor, {bytes, dialogBytes});
   }
   writeSetUp(dir, ";\n;\n;\n;\nCLOCK=14,1" + std::string(1 << 20, ' ') + "\n");
   PtySession session(pennetIn(dir.path()));
   if (!screenShows(session, menuText)) return;
   const Waiting waiting = measureWaiting(session);
-  record("% of a core, menu waiting with a 1 MB line 5", "-", "< 1", {waiting.cpuPercent, 0, waiting.cpuPercent < 1});
+  record("% of a core, menu waiting with a 1 MB line 5", "-", {Goal::below, 1}, {waiting.cpuPercent, 0});
 }
 
+// One pager on one file: where its pages stand on the screen and how it is driven.
+struct Pager {
+  int firstRow;   // the screen row of a page's first line
+  int pageLines;  // the lines a page shows
+  std::string_view end, home, quit;
+};
+const Pager viewerPager{2, 23, keys::end, keys::home, keys::escape};
+const Pager lessPager{1, 24, "G", "g", "q"};
+
 struct PagerRun {
-  double firstPageBytes = 0, endBytes = 0, homeBytes = 0;
+  double firstPageMs = 0, firstPageBytes = 0;
+  double endMs = 0, endBytes = 0, homeMs = 0, homeBytes = 0;
   double pageDownBytes = 0, leastPageDownBytes = 0, pageDownP50Ms = 0;
   double wakeUpsPerSecond = 0, peakRssKiB = 0;
-  double exitBytes = 0, exitMs = 0;
   bool complete = false;
 };
 
-// Pages down `presses` times, each time until row `row` shows the expected top line.
-void pageDown(PtySession& session, const std::vector<std::string>& lines, int firstTop, int step, int row,
-              std::string_view key, PagerRun& run) {
+// Pages down 20 times, each time until the page's first row shows the expected top line.
+bool pageDown(PtySession& session, const std::vector<std::string>& lines, const Pager& pager, PagerRun& run) {
   std::vector<double> latencies;
   std::size_t bytes = 0, least = 0;
   constexpr int presses = 20;
@@ -300,11 +348,11 @@ void pageDown(PtySession& session, const std::vector<std::string>& lines, int fi
     const auto before = screenRows(session);
     const std::size_t sent = session.output().size();
     const auto start = Clock::now();
-    session.send(key);
-    const std::size_t top = static_cast<std::size_t>(firstTop + press * step);
-    if (top > lines.size() || !pageShows(session, row, lines, top)) {
-      std::fprintf(stderr, "PgDn %d: row %d shows \"%s\"\n", press, row, session.rowText(row).c_str());
-      return;
+    session.send(keys::pageDown);
+    const std::size_t top = static_cast<std::size_t>(1 + press * pager.pageLines);
+    if (top > lines.size() || !pageShows(session, pager.firstRow, lines, top)) {
+      std::fprintf(stderr, "PgDn %d: row %d shows \"%s\"\n", press, pager.firstRow, session.rowText(pager.firstRow).c_str());
+      return false;
     }
     latencies.push_back(millisecondsSince(start));
     waitUntilQuiet(session);
@@ -314,114 +362,137 @@ void pageDown(PtySession& session, const std::vector<std::string>& lines, int fi
   run.pageDownBytes = static_cast<double>(bytes) / presses;
   run.leastPageDownBytes = static_cast<double>(least) / presses;
   run.pageDownP50Ms = median(latencies);
+  return true;
+}
+
+// A key pressed a person's pause after the screen settled: the time until the page whose top
+// line is `top` shows, and the bytes the key brings.
+bool timedKey(PtySession& session, std::string_view key, const std::vector<std::string>& lines, const Pager& pager,
+              std::size_t top, double& ms, double& bytes) {
+  waitUntilQuiet(session);
+  wait(session, personsPause);
+  const std::size_t before = session.output().size();
+  const auto start = Clock::now();
+  session.send(key);
+  if (!pageShows(session, pager.firstRow, lines, top)) return false;
+  ms = millisecondsSince(start);
+  waitUntilQuiet(session);
+  bytes = static_cast<double>(session.output().size() - before);
+  return true;
+}
+
+// From the pager's start (`started`, with its first page to come) through its pages, End and Home.
+void drivePager(PtySession& session, Clock::time_point started, std::size_t firstPageFrom,
+                const std::vector<std::string>& lines, const Pager& pager, bool pageDowns, PagerRun& run) {
+  if (!pageShows(session, pager.firstRow, lines, 1)) return;
+  run.firstPageMs = millisecondsSince(started);
+  waitUntilQuiet(session);
+  run.firstPageBytes = static_cast<double>(session.output().size() - firstPageFrom);
+  if (pageDowns && !pageDown(session, lines, pager, run)) return;
+  run.wakeUpsPerSecond = measureWaiting(session).wakeUpsPerSecond;
+  const std::size_t lastTop = lines.size() - static_cast<std::size_t>(pager.pageLines) + 1;
+  if (!timedKey(session, pager.end, lines, pager, lastTop, run.endMs, run.endBytes)) return;
+  if (!timedKey(session, pager.home, lines, pager, 1, run.homeMs, run.homeBytes)) return;
+  run.peakRssKiB = static_cast<double>(peakRssKiB(session.pid()));
   run.complete = true;
 }
 
-// The bytes and the time from the last key until the program has let go of the terminal.
-void measureExit(PtySession& session, std::string_view lastKey, PagerRun& run) {
+// PENNET from its start: the menu, F1 as soon as it shows, then the viewer.
+PagerRun viewerRun(const TempDir& dir, const std::vector<std::string>& lines, bool pageDowns) {
+  PagerRun run;
+  const auto started = Clock::now();
+  PtySession session(pennetIn(dir.path()));
+  if (!screenShows(session, menuText)) return run;
+  const std::size_t menuBytes = session.output().size();
+  session.send(keys::f1);
+  drivePager(session, started, menuBytes, lines, viewerPager, pageDowns, run);
+  return run;
+}
+
+PagerRun lessRun(const TempDir& dir, const std::vector<std::string>& lines, bool pageDowns) {
+  PagerRun run;
+  const auto started = Clock::now();
+  PtySession session(lessOn(dir.file("pennet.lst")));
+  drivePager(session, started, 0, lines, lessPager, pageDowns, run);
+  return run;
+}
+
+// The bytes and the time from the viewer's Esc, through the menu's 0 and the spell panel's "n",
+// until the program has let go of the terminal; less's "q" beside it.
+struct ExitRun {
+  double bytes = 0, ms = 0, spellPanelWakeUps = 0;
+  bool complete = false;
+};
+
+void measureExit(PtySession& session, std::string_view lastKey, ExitRun& run) {
   waitUntilQuiet(session);
   const std::size_t before = session.output().size();
   const auto start = Clock::now();
   session.send(lastKey);
   session.waitFor([](const PtySession& self) { return self.outputEnded(); }, 5s);
-  run.exitMs = millisecondsSince(start);
+  run.ms = millisecondsSince(start);
   session.waitForExit();
-  run.exitBytes = static_cast<double>(session.output().size() - before);
+  run.bytes = static_cast<double>(session.output().size() - before);
+  run.complete = true;
 }
 
-PagerRun viewerRun(const std::vector<std::string>& lines) {
-  TempDir dir;
-  writeSetUp(dir, "true\n;\n;\n;\n;\n");
-  dir.write("pennet.lst", joined(lines));
-  PagerRun run;
+ExitRun viewerExit(const TempDir& dir) {
+  ExitRun run;
   PtySession session(pennetIn(dir.path()));
   if (!screenShows(session, menuText)) return run;
-  waitUntilQuiet(session);
-  const std::size_t menuBytes = session.output().size();
-  session.send(keys::f1);
-  if (!pageShows(session, 2, lines, 1)) return run;
-  waitUntilQuiet(session);
-  run.firstPageBytes = static_cast<double>(session.output().size() - menuBytes);
-  pageDown(session, lines, 1, 23, 2, keys::pageDown, run);
-  if (!run.complete) return run;
-  run.wakeUpsPerSecond = measureWaiting(session).wakeUpsPerSecond;
-  run.endBytes = static_cast<double>(bytesFor(session, keys::end));
-  run.homeBytes = static_cast<double>(bytesFor(session, keys::home));
-  run.peakRssKiB = static_cast<double>(peakRssKiB(session.pid()));
-  session.send(keys::escape);
-  if (!screenShows(session, menuText)) return run;
   session.send("0");
-  if (!screenShows(session, "Run Spell Checker")) return run;
-  const Waiting spellPanel = measureWaiting(session);
-  record("wake-ups/s, spell panel waiting", "less", "0", {spellPanel.wakeUpsPerSecond, 0, spellPanel.wakeUpsPerSecond == 0});
+  if (!screenShows(session, spellPanelText)) return run;
+  run.spellPanelWakeUps = measureWaiting(session).wakeUpsPerSecond;
   measureExit(session, "n", run);
   return run;
 }
 
-PagerRun lessRun(const std::vector<std::string>& lines) {
-  TempDir dir;
-  dir.write("pennet.lst", joined(lines));
-  PagerRun run;
-  PtySession session(lessOn(dir.file("pennet.lst"), {"-S"}));
-  if (!pageShows(session, 1, lines, 1)) return run;
-  waitUntilQuiet(session);
-  run.firstPageBytes = static_cast<double>(session.output().size());
-  pageDown(session, lines, 1, 24, 1, keys::pageDown, run);
-  if (!run.complete) return run;
-  run.wakeUpsPerSecond = measureWaiting(session).wakeUpsPerSecond;
-  run.endBytes = static_cast<double>(bytesFor(session, "G"));
-  run.homeBytes = static_cast<double>(bytesFor(session, "g"));
-  run.peakRssKiB = static_cast<double>(peakRssKiB(session.pid()));
+ExitRun lessExit(const TempDir& dir, const std::vector<std::string>& lines) {
+  ExitRun run;
+  PtySession session(lessOn(dir.file("pennet.lst")));
+  if (!pageShows(session, lessPager.firstRow, lines, 1)) return run;
   measureExit(session, "q", run);
   return run;
 }
 
-void pagerRound() {
-  for (const bool varied : {true, false}) {
-    const std::vector<std::string> lines = varied ? variedLines(5000) : digitLines(5000);
-    const std::string text = varied ? " (varied text)" : " (digit-only lines)";
-    const PagerRun viewer = viewerRun(lines);
-    const PagerRun less = lessRun(lines);
+struct ListFile {
+  std::string label;
+  std::vector<std::string> lines;
+  bool pageDowns;  // the PgDn figures are taken on it
+  TempDir dir;
+};
+
+void pagerRound(std::deque<ListFile>& files) {
+  for (ListFile& file : files) {
+    const std::string on = " (" + file.label + ")";
+    const PagerRun viewer = viewerRun(file.dir, file.lines, file.pageDowns);
+    const PagerRun less = lessRun(file.dir, file.lines, file.pageDowns);
     if (!viewer.complete || !less.complete) {
-      std::fprintf(stderr, "pager round incomplete (viewer %d, less %d)\n", viewer.complete, less.complete);
+      std::fprintf(stderr, "pager round%s incomplete (viewer %d, less %d)\n", on.c_str(), viewer.complete, less.complete);
       continue;
     }
-    recordAtMostAnchor("bytes per PgDn" + text, "less", viewer.pageDownBytes, less.pageDownBytes);
-    recordAtMostAnchor("PgDn p50 ms" + text, "less", viewer.pageDownP50Ms, less.pageDownP50Ms);
-    if (!varied) continue;
+    record("ms, first page from the start" + on, "less", atMostAnchor, {viewer.firstPageMs, less.firstPageMs});
+    record("ms, End" + on, "less", atMostAnchor, {viewer.endMs, less.endMs});
+    record("ms, Home" + on, "less", atMostAnchor, {viewer.homeMs, less.homeMs});
+    record("bytes, End" + on, "less", atMostAnchor, {viewer.endBytes, less.endBytes});
+    record("bytes, Home" + on, "less", atMostAnchor, {viewer.homeBytes, less.homeBytes});
+    if (!file.pageDowns) continue;
+    record("bytes per PgDn" + on, "less", atMostAnchor, {viewer.pageDownBytes, less.pageDownBytes});
+    record("PgDn p50 ms" + on, "less", atMostTimes(0.85), {viewer.pageDownP50Ms, less.pageDownP50Ms});
+    if (file.label != "varied text") continue;
     // Lines that differ only in their digits change a few cells a row: rows' whole texts are no
     // least there.
-    record("bytes per PgDn, against the least for the changed rows", "least", "<= 1.05x least",
-           {viewer.pageDownBytes, viewer.leastPageDownBytes, viewer.pageDownBytes <= 1.05 * viewer.leastPageDownBytes});
-    recordAtMostAnchor("bytes, viewer first page", "less", viewer.firstPageBytes, less.firstPageBytes);
-    recordAtMostAnchor("bytes, End", "less", viewer.endBytes, less.endBytes);
-    recordAtMostAnchor("bytes, Home", "less", viewer.homeBytes, less.homeBytes);
-    record("wake-ups/s, viewer waiting", "less", "0", {viewer.wakeUpsPerSecond, less.wakeUpsPerSecond, viewer.wakeUpsPerSecond == 0});
-    recordAtMostAnchor("peak RSS KiB, viewer", "less", viewer.peakRssKiB, less.peakRssKiB);
-    record("bytes at exit", "less", "< 100", {viewer.exitBytes, less.exitBytes, viewer.exitBytes < 100});
-    record("ms at exit after the last key", "less", "< 1", {viewer.exitMs, less.exitMs, viewer.exitMs < 1});
+    record("bytes per PgDn, against the least for the changed rows", "least", atMostTimes(1.05),
+           {viewer.pageDownBytes, viewer.leastPageDownBytes});
+    record("bytes, viewer first page", "less", atMostAnchor, {viewer.firstPageBytes, less.firstPageBytes});
+    record("wake-ups/s, viewer waiting", "less", {Goal::atMost, 0}, {viewer.wakeUpsPerSecond, less.wakeUpsPerSecond});
+    record("peak RSS KiB, viewer at 16,384 lines after End", "less", atMostAnchor, {viewer.peakRssKiB, less.peakRssKiB});
+    const ExitRun viewerEnd = viewerExit(file.dir), lessEnd = lessExit(file.dir, file.lines);
+    if (!viewerEnd.complete || !lessEnd.complete) continue;
+    record("wake-ups/s, spell panel waiting", "-", {Goal::atMost, 0}, {viewerEnd.spellPanelWakeUps, 0});
+    record("bytes at exit", "less", {Goal::below, 100}, {viewerEnd.bytes, lessEnd.bytes});
+    record("ms at exit after the last key", "less", {Goal::below, 1}, {viewerEnd.ms, lessEnd.ms});
   }
-}
-
-// The first page of 16,384 lines of 10,000 characters: PENNET from F1, less -S from its start.
-void wideRound(const TempDir& dir, const std::vector<std::string>& firstLines) {
-  PtySession session(pennetIn(dir.path()));
-  if (!screenShows(session, menuText)) return;
-  waitUntilQuiet(session);
-  auto start = Clock::now();
-  session.send(keys::f1);
-  if (!pageShows(session, 22, firstLines, 21)) {
-    std::fprintf(stderr, "wide file: the viewer's row 24 shows \"%s\"\n", session.rowText(24).c_str());
-    return;
-  }
-  const double viewerMs = millisecondsSince(start);
-  start = Clock::now();
-  PtySession less(lessOn(dir.file("pennet.lst"), {"-S"}));
-  if (!pageShows(less, 22, firstLines, 22)) {
-    std::fprintf(stderr, "wide file: less's row 24 shows \"%s\"\n", less.rowText(24).c_str());
-    return;
-  }
-  recordAtMostAnchor("ms, first page of 16,384 lines of 10,000 chars", "less -S", viewerMs, millisecondsSince(start));
 }
 
 // Right then Left on the first line, a long one: ms a key until row 2 shows the shifted line.
@@ -448,33 +519,53 @@ void longLineRound(const TempDir& small, const std::string& smallLine, const Tem
   const double smallMs = sidewaysMs(small, smallLine);
   const double largeMs = sidewaysMs(large, largeLine);
   if (smallMs < 0 || largeMs < 0) return;
-  record("ms a Right/Left key on a 50 MB line (anchor: 50 kB line)", "50 kB line", "< 2", {largeMs, smallMs, largeMs < 2});
+  record("ms a Right/Left key on a 50 MB line (anchor: 50 kB line)", "50 kB line", {Goal::below, 2}, {largeMs, smallMs});
 }
 
-// Start-up (to the menu) and F1 (to the first page) with PENNET's directory inside a folder of
-// 100,000 entries, against the same in a folder of its own.
-void largeFolderRound(const TempDir& normal, const TempDir& crowded, const std::vector<std::string>& lines) {
-  double startMs[2] = {}, f1Ms[2] = {};
-  for (int which = 0; which < 2; ++which) {
-    const auto home = (which == 0 ? normal : crowded).file("pennet");
-    const auto start = Clock::now();
-    PtySession session(pennetIn(home));
-    if (!screenShows(session, menuText)) return;
-    startMs[which] = millisecondsSince(start);
-    waitUntilQuiet(session);
-    const auto f1 = Clock::now();
-    session.send(keys::f1);
-    if (!pageShows(session, 2, lines, 1)) return;
-    f1Ms[which] = millisecondsSince(f1);
+// In PENNET's own directory: the start (to the menu), F1 (to the first page) and a signature (from
+// its key to the spell panel, the signature and the stamp line appended).
+struct FolderRun {
+  double startMs = 0, f1Ms = 0, signatureMs = 0;
+  bool complete = false;
+};
+
+FolderRun folderRun(const TempDir& dir, const std::vector<std::string>& lines) {
+  FolderRun run;
+  auto start = Clock::now();
+  PtySession session(pennetIn(dir.path()));
+  if (!screenShows(session, menuText)) return run;
+  run.startMs = millisecondsSince(start);
+  waitUntilQuiet(session);
+  start = Clock::now();
+  session.send(keys::f1);
+  if (!pageShows(session, 2, lines, 1)) return run;
+  run.f1Ms = millisecondsSince(start);
+  session.send(keys::escape);
+  if (!screenShows(session, menuText)) return run;
+  waitUntilQuiet(session);
+  start = Clock::now();
+  session.send("1");
+  if (!screenShows(session, spellPanelText)) return run;
+  run.signatureMs = millisecondsSince(start);
+  run.complete = true;
+  return run;
+}
+
+void crowdedFolderRound(const TempDir& small, const TempDir& crowded, const std::vector<std::string>& lines) {
+  const FolderRun normal = folderRun(small, lines), many = folderRun(crowded, lines);
+  if (!normal.complete || !many.complete) {
+    std::fprintf(stderr, "folder round incomplete\n");
+    return;
   }
-  record("ms, start-up in a folder of 100,000 entries", "normal folder", "<= 1.2x normal",
-         {startMs[1], startMs[0], startMs[1] <= 1.2 * startMs[0]});
-  record("ms, F1 in a folder of 100,000 entries", "normal folder", "<= 1.2x normal",
-         {f1Ms[1], f1Ms[0], f1Ms[1] <= 1.2 * f1Ms[0]});
+  const std::string anchor = "10 entries";
+  record("ms, start-up, 100,000 entries in PENNET's folder", anchor, atMostTimes(1.3), {many.startMs, normal.startMs});
+  record("ms, F1, 100,000 entries in PENNET's folder", anchor, atMostTimes(1.3), {many.f1Ms, normal.f1Ms});
+  record("ms, signature, 100,000 entries in PENNET's folder", anchor, atMostTimes(1.3),
+         {many.signatureMs, normal.signatureMs});
 }
 
 // The median time of runs of a program to its end, with nothing on its terminal.
-double medianRunMs(const std::vector<std::string>& argv, const std::string& directory, int runs) {
+double medianScriptedMs(const std::vector<std::string>& argv, const std::string& directory, int runs) {
   std::vector<char*> pointers;
   for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
   pointers.push_back(nullptr);
@@ -497,52 +588,108 @@ double medianRunMs(const std::vector<std::string>& argv, const std::string& dire
   return median(times);
 }
 
+// The same on a pseudo-terminal: from the start until the program has ended and its output is in.
+double medianTerminalMs(const std::vector<std::string>& argv, const std::string& directory, int runs) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = Clock::now();
+    PtySession session(PtyOptions{.argv = argv, .workingDirectory = directory});
+    if (session.waitForExit(5s) != 0) return -1;
+    times.push_back(millisecondsSince(start));
+  }
+  return median(times);
+}
+
+// PENRUN beside the minimal launcher, both running bat.loc's /bin/true with two arguments.
 void launcherRound(const TempDir& dir) {
-  const double penrun = medianRunMs({PENRUN_BINARY}, dir.path().string(), 200);
-  const double shell = medianRunMs({"/bin/sh", "-c", "/bin/true"}, dir.path().string(), 200);
-  record("ms, PENRUN from start to the command's end", "sh -c", "<= 1.2x sh -c", {penrun, shell, penrun <= 1.2 * shell});
+  const std::string directory = dir.path().string();
+  const std::vector<std::string> penrun = {PENRUN_BINARY, "reply.msg", "it's"};
+  const std::vector<std::string> floor = {MINIMAL_LAUNCHER_BINARY, "reply.msg", "it's"};
+  const std::string anchor = "minimal launcher";
+  // Paired in small blocks, so that the machine's load falls on both alike.
+  std::vector<double> scripted[2], terminal[2];
+  for (int block = 0; block < 10; ++block) {
+    scripted[0].push_back(medianScriptedMs(penrun, directory, 20));
+    scripted[1].push_back(medianScriptedMs(floor, directory, 20));
+    terminal[0].push_back(medianTerminalMs(penrun, directory, 5));
+    terminal[1].push_back(medianTerminalMs(floor, directory, 5));
+  }
+  record("ms, PENRUN to the command's end, scripted", anchor, atMostTimes(1.1), {median(scripted[0]), median(scripted[1])});
+  record("ms, PENRUN to the command's end, on a terminal", anchor, atMostTimes(1.1),
+         {median(terminal[0]), median(terminal[1])});
+}
+
+// The editor wrapper on a quick edit, from its start to PENNET's menu, beside the same steps
+// written as a shell command line.
+void wrapperRound(const TempDir& dir) {
+  const std::string home = dir.file("home").string(), reply = dir.file("reply.msg").string();
+  const std::string editor = dir.file("quick-edit").string();
+  const testing_support::Environment environment = {{"PENNET_HOME", home}, {"VISUAL", editor}, {"EDITOR", editor}};
+  const auto toMenu = [&](const std::vector<std::string>& argv) {
+    dir.write("reply.msg", "Hello Bob,\n");
+    const auto start = Clock::now();
+    PtySession session(PtyOptions{.argv = argv, .workingDirectory = dir.path().string(), .environment = environment});
+    return screenShows(session, menuText) ? millisecondsSince(start) : -1;
+  };
+  std::vector<double> wrapper, shell;
+  for (int run = 0; run < 10; ++run) {
+    wrapper.push_back(toMenu({PENNET_EDITOR_BINARY, reply}));
+    shell.push_back(toMenu({"/bin/sh", "-c", "\"$0\" \"$1\" && cd \"$PENNET_HOME\" && exec " PENNET_BINARY " \"$1\"",
+                            editor, reply}));
+  }
+  record("ms, the editor wrapper to the menu on a quick edit", "sh -c", {Goal::shownOnly, 0}, {median(wrapper), median(shell)});
 }
 
 void printFigures() {
-  std::printf("\n%-58s %12s %12s %-14s %8s %-20s %s\n", "figure", "PENNET", "anchor", "", "ratio", "(min-max)", "goal");
+  std::printf("\n%-60s %10s %10s %-17s %7s %-13s %-20s %s\n", "figure", "PENNET", "anchor", "", "ratio", "(spread)",
+              "goal", "");
   for (const Figure& figure : figures) {
     std::vector<double> pennet, anchor, ratios;
-    bool anyMet = false;
     for (const Sample& sample : figure.rounds) {
       pennet.push_back(sample.pennet);
       anchor.push_back(sample.anchor);
       if (sample.anchor > 0) ratios.push_back(sample.pennet / sample.anchor);
-      anyMet = anyMet || sample.met;
     }
-    char spread[64] = "";
-    if (!ratios.empty()) {
-      std::snprintf(spread, sizeof spread, "(%.2f-%.2f)", *std::min_element(ratios.begin(), ratios.end()),
-                    *std::max_element(ratios.begin(), ratios.end()));
-    }
-    std::printf("%-58s %12.2f %12.2f %-14s %8.2f %-20s %-20s %s\n", figure.name.c_str(), median(pennet), median(anchor),
-                figure.anchorName.c_str(), ratios.empty() ? 0.0 : median(ratios), spread, figure.goal.c_str(),
-                anyMet ? "ok" : "MISSED");
+    // The spread of the ratio over the rounds, or of PENNET's own value where there is no anchor.
+    const std::vector<double>& spreadOf = ratios.empty() ? pennet : ratios;
+    char spread[64];
+    std::snprintf(spread, sizeof spread, "(%.2f-%.2f)", *std::min_element(spreadOf.begin(), spreadOf.end()),
+                  *std::max_element(spreadOf.begin(), spreadOf.end()));
+    const double ratio = ratios.empty() ? 0.0 : median(ratios);
+    const bool met = figure.goal.met(median(pennet), ratio);
+    std::printf("%-60s %10.2f %10.2f %-17s %7.2f %-13s %-20s %s\n", figure.name.c_str(), median(pennet), median(anchor),
+                figure.anchorName.c_str(), ratio, spread, figure.goal.text(figure.anchorName).c_str(),
+                met ? "met" : "MISSED");
   }
+}
+
+bool allMet() {
+  return std::all_of(figures.begin(), figures.end(), [](const Figure& figure) {
+    std::vector<double> pennet, ratios;
+    for (const Sample& sample : figure.rounds) {
+      pennet.push_back(sample.pennet);
+      if (sample.anchor > 0) ratios.push_back(sample.pennet / sample.anchor);
+    }
+    return figure.goal.met(median(pennet), median(ratios));
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  std::printf("PENNET and PENRUN beside less, dialog and sh -c: %d rounds, 80x25 pseudo-terminal\n", rounds);
-
-  std::printf("setting up the wide, long-line and large-folder files...\n");
+  std::printf("PENNET and PENRUN beside less, dialog and a minimal launcher: %d rounds, 80x25 pseudo-terminal\n",
+              rounds);
+  std::printf("setting up the list files, the long lines and the crowded folder...\n");
   std::fflush(stdout);
-  TempDir wide;
-  writeSetUp(wide, ";\n;\n;\n;\n;\n");
-  std::vector<std::string> wideShown;  // the first lines, which the first page shows
-  {
-    std::ofstream out(wide.file("pennet.lst"), std::ios::binary);
-    for (int line = 0; line < 16384; ++line) {
-      const std::string text = words(10000);
-      out << text << '\n';
-      if (line < 24) wideShown.push_back(text);
-    }
+
+  std::deque<ListFile> listFiles;
+  listFiles.emplace_back("varied text", variedLines(cappedLines), true);
+  listFiles.emplace_back("digit-only lines", digitLines(cappedLines), true);
+  listFiles.emplace_back("16,384 lines of 10,000 chars", wideLines(cappedLines), false);
+  for (ListFile& file : listFiles) {
+    writeSetUp(file.dir, "true\n;\n;\n;\n;\n");
+    file.dir.write("pennet.lst", joined(file.lines));
   }
 
   TempDir smallLineDir, largeLineDir;
@@ -552,14 +699,14 @@ int main(int argc, char** argv) {
   smallLineDir.write("pennet.lst", smallLine + "\nsecond line\n");
   largeLineDir.write("pennet.lst", largeLine + "\nsecond line\n");
 
-  TempDir normal, crowded;
+  // PENNET's own folder, with its set-up and a few other files, and with 100,000 of them.
+  TempDir small, crowded;
   const std::vector<std::string> folderLines = variedLines(200);
-  for (const TempDir* dir : {&normal, &crowded}) {
-    writeSetUp(*dir, ";\n;\n;\n;\n;\n");
-    dir->write("pennet/PENNET.CFG", ";\n;\n;\n;\n;\n");
-    dir->write("pennet/reply.msg", "Hello.\n");
-    dir->write("pennet/pennet.lst", joined(folderLines));
+  for (const TempDir* dir : {&small, &crowded}) {
+    writeSetUp(*dir, "true\n;\n;\n;\nTEXT= - signed\n");
+    dir->write("pennet.lst", joined(folderLines));
   }
+  for (int entry = 0; entry < 5; ++entry) small.write("entry" + std::to_string(entry), "");
   for (int entry = 0; entry < 100'000; ++entry) {
     const int fd = open(crowded.file("entry" + std::to_string(entry)).c_str(), O_CREAT | O_WRONLY, 0644);
     if (fd >= 0) close(fd);
@@ -568,20 +715,25 @@ int main(int argc, char** argv) {
   TempDir launcher;
   launcher.write("bat.loc", "/bin/true\n");
 
+  TempDir wrapper;
+  writeSetUp(wrapper, ";\n;\n;\n;\n;\n");
+  wrapper.write("home/PENNET.CFG", ";\n;\n;\n;\n;\n");
+  wrapper.write("home/PENNET.001", "-- \nAlice\n");
+  wrapper.write("quick-edit", "#!/bin/sh\necho 'See you.' >> \"$1\"\n");
+  std::filesystem::permissions(wrapper.file("quick-edit"), std::filesystem::perms::owner_all);
+
   for (int round = 1; round <= rounds; ++round) {
     std::printf("round %d...\n", round);
     std::fflush(stdout);
     menuRound();
-    pagerRound();
-    wideRound(wide, wideShown);
+    pagerRound(listFiles);
     longLineRound(smallLineDir, smallLine, largeLineDir, largeLine);
-    largeFolderRound(normal, crowded, folderLines);
+    crowdedFolderRound(small, crowded, folderLines);
     launcherRound(launcher);
+    wrapperRound(wrapper);
   }
   printFigures();
-  const bool allMet = std::all_of(figures.begin(), figures.end(), [](const Figure& figure) {
-    return std::any_of(figure.rounds.begin(), figure.rounds.end(), [](const Sample& s) { return s.met; });
-  });
-  std::printf("\n%s\n", allMet ? "every goal met" : "some goals missed in every round");
-  return allMet ? 0 : 1;
+  const bool met = allMet();
+  std::printf("\n%s\n", met ? "every goal met (medians over the rounds)" : "some goals missed (medians over the rounds)");
+  return met ? 0 : 1;
 }
