@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/byte_scan.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -106,9 +107,9 @@ void Utf8Scan::take(std::string_view bytes) {
     }
   }
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto high = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
-                                   [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
-    i = static_cast<std::size_t>(high - bytes.begin());
+    const char* high = findByte(bytes.data() + i, bytes.data() + bytes.size(), mayHoldHighByte,
+                                [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
+    i = static_cast<std::size_t>(high - bytes.data());
     if (i == bytes.size()) return;
     const auto character = utf8Character(bytes.substr(i));
     if (!character) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/byte_scan.h"
+
 namespace console {
 namespace {
 constexpr char ctrlZ = 26;
@@ -57,7 +59,8 @@ bool LineReader::takeLine(Text* line, const LineRuns* runs, std::size_t skip, st
     // Take the run of ordinary bytes up to the next byte that ends or breaks the line.
     const char* start = buffer_.data() + next_;
     const char* stop = start + std::min(filled_ - next_, limit - taken);
-    const char* special = std::find_if(start, stop, [](char byte) { return breaksLine[static_cast<unsigned char>(byte)]; });
+    const char* special = findByte(start, stop, mayHoldByteBelow<ctrlZ + 1>,
+                                   [](char byte) { return breaksLine[static_cast<unsigned char>(byte)]; });
     const std::size_t run = static_cast<std::size_t>(special - start);
     if (line && taken + run > skip) line->append(start + (skip > taken ? skip - taken : 0), special);
     if (runs && run > 0) (*runs)(std::string_view(start, run));

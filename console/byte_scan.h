@@ -1,0 +1,38 @@
+// Finding a byte of a kind that is rare in text (a line end, a byte above ASCII) eight bytes at a
+// time, so that scanning a large file costs little more than reading it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace console {
+
+inline constexpr std::uint64_t eachByte(std::uint8_t value) { return 0x0101010101010101ull * value; }
+
+// Words that may hold a byte below `limit` (at most 0x80): never false for one that does.
+template <std::uint8_t limit>
+constexpr bool mayHoldByteBelow(std::uint64_t word) {
+  return ((word - eachByte(limit)) & ~word & eachByte(0x80)) != 0;
+}
+
+constexpr bool mayHoldHighByte(std::uint64_t word) { return (word & eachByte(0x80)) != 0; }
+
+// The first byte in [from, to) for which `wanted` holds, `to` when none does. Words for which
+// `mayHold` is false are passed over whole.
+template <class MayHold, class Wanted>
+const char* findByte(const char* from, const char* to, MayHold mayHold, Wanted wanted) {
+  while (from != to) {
+    for (std::uint64_t word; to - from >= 8; from += 8) {
+      std::memcpy(&word, from, sizeof word);
+      if (mayHold(word)) break;
+    }
+    const char* stop = std::min(to, from + 8);
+    const char* found = std::find_if(from, stop, wanted);
+    if (found != stop) return found;
+    from = stop;
+  }
+  return to;
+}
+
+}  // namespace console
