@@ -2,9 +2,11 @@
 // page and sideways until Esc.
 //
 // Where each line begins is recorded as the pages need it, so a file of long lines shows its first
-// page after reading little more than that page; each row reads its line only as far as the row
-// shows, so a page costs the same however long its lines are.
+// page after reading little more than that page, and the rest is recorded while the viewer waits
+// for a key; each row reads its line only as far as the row shows, so a page costs the same however
+// long its lines are.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -112,21 +114,16 @@ class LineIndex {
   // How many lines are indexed after indexing up to `wanted` of them (fewer when the file, or the
   // index's limit, ends sooner).
   int reach(int wanted) {
-    if (complete_ || lineCount() >= wanted) return lineCount();
-    files_.seekToByte(listFileNumber, nextStart_);
-    const console::LineReader::LineRuns seen = [this](std::string_view run) { scan_.take(run); };
-    while (lineCount() < wanted) {
-      if (starts_.size() == maxLines || files_.atEndOfFile(listFileNumber)) {
-        complete_ = true;
-        break;
-      }
-      starts_.push_back(files_.nextBytePosition(listFileNumber));
-      files_.skipLine(listFileNumber, seen);
-      scan_.endLine();
-    }
-    nextStart_ = files_.nextBytePosition(listFileNumber);
+    indexWhile([&](std::int64_t) { return lineCount() < wanted; });
     return lineCount();
   }
+  // One step of indexing ahead while the program waits for a key, so that End finds the lines
+  // known: a few hundred kilobytes, short enough that a key pressed meanwhile is not kept waiting.
+  void indexAhead() {
+    const std::int64_t until = nextStart_ + aheadStep;
+    indexWhile([&](std::int64_t next) { return next < until; });
+  }
+  bool complete() const { return complete_; }
   int reachAll() { return reach(maxLines); }
   std::int64_t start(int lineNumber) const { return starts_[static_cast<std::size_t>(lineNumber - 1)]; }
 
@@ -144,7 +141,28 @@ class LineIndex {
   std::size_t bytesFor(std::size_t characters) const { return utf8_ ? maxUtf8Length * characters : characters; }
 
  private:
+  static constexpr std::int64_t aheadStep = 256 * 1024;
+
   int lineCount() const { return static_cast<int>(starts_.size()); }
+
+  // Indexes the lines that follow while `more(where the next one begins)` holds, until the file or
+  // the index's limit ends.
+  template <class More>
+  void indexWhile(More more) {
+    if (complete_ || !more(nextStart_)) return;
+    files_.seekToByte(listFileNumber, nextStart_);
+    const console::LineReader::LineRuns seen = [this](std::string_view run) { scan_.take(run); };
+    for (std::int64_t next = nextStart_; more(next); next = files_.nextBytePosition(listFileNumber)) {
+      if (starts_.size() == maxLines || files_.atEndOfFile(listFileNumber)) {
+        complete_ = true;
+        break;
+      }
+      starts_.push_back(next);
+      files_.skipLine(listFileNumber, seen);
+      scan_.endLine();
+    }
+    nextStart_ = files_.nextBytePosition(listFileNumber);
+  }
 
   Files& files_;
   std::vector<std::int64_t> starts_;
@@ -236,10 +254,15 @@ int linesKnownFor(const Text& key, LineIndex& index, const Position& at) {
   return index.reach(at.topLine + 2 * pageRows);
 }
 
-Text waitForKey(Console& console) {
-  Text key;
-  while (key.empty()) key = console.pollKey();
-  return key;
+// The next key. Until it comes, and once the page is out, the lines ahead are indexed a step at a
+// time; then the wait sleeps.
+Text waitForKey(Console& console, LineIndex& index) {
+  for (;;) {
+    if (!index.complete()) console.wakeWithin(std::chrono::milliseconds(0));
+    Text key = console.pollKey();
+    if (!key.empty()) return key;
+    index.indexAhead();
+  }
 }
 
 void showFile(Services& services, const Text& fileName) {
@@ -257,7 +280,7 @@ void showFile(Services& services, const Text& fileName) {
     drawPage(services, index, at);
     After next = After::wait;
     while (next == After::wait) {
-      const Text key = waitForKey(console);
+      const Text key = waitForKey(console, index);
       at.lineCount = linesKnownFor(key, index, at);
       next = handleKey(key, at);
     }

@@ -2,7 +2,11 @@
 // and the way back to the menu.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,17 +36,36 @@ constexpr std::uint8_t barAttribute = 0x70;   // 0 on 7
 constexpr std::uint8_t pageAttribute = 0x17;  // 7 on 1
 
 // Keeps a copy of the screen at every present that wrote a page row: one copy per drawing of the
-// page, so a key that only waits adds none.
+// page, so a key that only waits adds none. With keys in `keyAtEveryOtherRead`, it hands over one
+// of them at every other read however little time has passed, so that they come while the viewer
+// is still busy between keys.
 class DrawRecordingTerminal : public console::MemoryTerminal {
  public:
   std::vector<Screen> pageDraws;
+  std::function<void()> afterFirstDraw;
+  std::deque<Text> keyAtEveryOtherRead;
 
   void present(Screen& screen) override {
-    if (pageWritten(screen)) pageDraws.push_back(screen);
+    if (pageWritten(screen)) {
+      pageDraws.push_back(screen);
+      if (pageDraws.size() == 1 && afterFirstDraw) afterFirstDraw();
+    }
     MemoryTerminal::present(screen);
   }
 
+  console::KeyInput readKeys(std::chrono::milliseconds wait) override {
+    if (keyAtEveryOtherRead.empty()) return MemoryTerminal::readKeys(wait);
+    console::KeyInput input;
+    if (++reads_ % 2 == 0) {
+      input.keys.push_back(keyAtEveryOtherRead.front());
+      keyAtEveryOtherRead.pop_front();
+    }
+    return input;
+  }
+
  private:
+  int reads_ = 0;
+
   static bool pageWritten(const Screen& screen) {
     for (int row = 2; row <= 24; ++row)
       for (int column = 1; column <= 80; ++column)
@@ -159,6 +182,30 @@ TEST_F(ListViewer, FileBeyondTheTableShowsItsFirstLinesOnly) {
   view({end, pageDown});
   EXPECT_EQ(topLinesDrawn(), (std::vector<int>{1, 16362, 16362}));
   EXPECT_EQ(rowText(lastDraw(), 24), "line 16384");
+}
+
+// The rest of the file is read once the first page is out, while the viewer waits for a key: lines
+// that are added after the first drawing are found by End.
+TEST_F(ListViewer, FirstPageIsOutBeforeTheRestOfTheFileIsRead) {
+  dir.write("pennet.lst", numberedLines(100));
+  terminal.afterFirstDraw = [&] {
+    std::ofstream(dir.file("pennet.lst"), std::ios::binary | std::ios::app) << numberedLines(200).substr(numberedLines(100).size());
+  };
+  view({end});
+  EXPECT_EQ(topLinesDrawn(), (std::vector<int>{1, 178}));
+}
+
+// Keys that come while the lines ahead are being indexed move between pages that the index has and
+// has not reached yet, and End still finds the true last line.
+TEST_F(ListViewer, KeysDuringIndexingAheadFindTheirLines) {
+  std::string text;
+  for (int i = 1; i <= 16400; ++i) text += "line " + std::to_string(i) + std::string(100, ' ') + "+\n";
+  dir.write("pennet.lst", text);
+  terminal.keyAtEveryOtherRead = {pageDown, pageDown, end, up, pageDown, home, end, esc};
+  view({}, "pennet.lst", false);
+  EXPECT_EQ(exitCode, 0) << terminal.report();
+  EXPECT_EQ(topLinesDrawn(), (std::vector<int>{1, 24, 47, 16362, 16361, 16384, 1, 16362}));
+  EXPECT_EQ(rowText(lastDraw(), 24).substr(0, 10), "line 16384");
 }
 
 TEST_F(ListViewer, RowsBeginAtTheTrueLineStartsWhateverTheLineEnds) {
