@@ -139,18 +139,19 @@ Renderer::Renderer(RenderOptions options) : options_(options) {}
 void Renderer::forgetShown() {
   known_.fill(false);
   cursor_.reset();
+  sgr_.reset();
 }
 
 void Renderer::repaintAll() {
   repaint_ = true;
   cursor_.reset();
+  sgr_.reset();
 }
 
 std::string Renderer::render(Screen& screen, TerminalSize size) {
   const bool everything = repaint_ || screen.clearedSincePresented();
   terminalCursor_ = cursor_.value_or(CursorState{});
   size_ = size;
-  sgr_.reset();
   bool visibilityKnown = cursor_.has_value();
   const std::string cells = drawCells(screen, everything);
   std::string out;
@@ -374,6 +375,7 @@ std::string Renderer::leave(const Screen& screen, TerminalSize size) {
     out += "\x1b[" + std::to_string(rows) + ";1H\r\n";
   }
   cursor_.reset();
+  sgr_.reset();
   return out;
 }
 

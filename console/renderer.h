@@ -77,10 +77,12 @@ class Renderer {
   bool repaint_ = false;
   std::optional<CursorState> cursor_;  // unknown at the start and after a child or a resize
   // During a render: the terminal's cursor (row 0 when unknown, a column past the terminal's last
-  // while a wrap is pending), its colours, and its size.
+  // while a wrap is pending) and its size.
   CursorState terminalCursor_;
-  std::optional<int> sgr_;
   TerminalSize size_;
+  // The colours the terminal draws with, kept from one render to the next: unknown at the start and
+  // once something else may have set them.
+  std::optional<int> sgr_;
 };
 
 }  // namespace console

@@ -241,6 +241,31 @@ TEST_F(RendererOnMenu, SecondRenderSendsOnlyTheChange) {
   EXPECT_EQ(renderer.render(screen, {}), "");
 }
 
+// The colours stay set from one render to the next: a clock's tick in its own colours is a move,
+// the changed digit and the way back. Once something else may have set colours (a child), they
+// are set again.
+TEST_F(RendererOnMenu, AClockTickSendsOnlyTheMoveTheDigitAndTheWayBack) {
+  const auto tick = [&](const char* text) {
+    screen.setColours(14, 1);
+    screen.placeCursor(3, 60, console::CursorShown::hidden);
+    screen.printText(text, console::LineEnd::follows);
+    return renderer.render(screen, {});
+  };
+  emulator.write(tick("10:41:07 PM"));
+  const std::string next = tick("10:41:08 PM");
+  EXPECT_LE(next.size(), 12u) << next;
+  emulator.write(next);
+  expectShowsScreen(emulator, screen);
+  expectCursor(emulator, screen);
+
+  emulator.write("\x1b[0;31;42m");
+  renderer.forgetShown();
+  const std::string afterChild = tick("10:41:09 PM");
+  EXPECT_NE(afterChild.find("\x1b[0;"), std::string::npos) << afterChild;
+  emulator.write(afterChild);
+  expectShowsScreen(emulator, screen);
+}
+
 TEST(RendererTest, FullTwoColourRedrawIsCompact) {
   Screen screen;
   screen.setColours(7, 0);
