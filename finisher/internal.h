@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/charset.h"
+#include "console/program.h"
 #include "console/system.h"
 #include "console/text.h"
 
@@ -20,5 +21,14 @@ inline bool switchedOff(const console::Text& configurationLine) {
 // program writes is taken as unset, so a mistyped setting never keeps a reply from being signed.
 inline constexpr std::string_view replyCharsetVariable = "PENNET_REPLY_CHARSET";
 std::optional<console::Charset> replyCharsetSetting(console::System& system);
+
+// The setting for a screen reader or a braille display, which follow the cursor and tell what
+// changes: set (not empty, not "0"), every screen leaves the cursor visible on the cell where the
+// answer goes, and the clock is drawn once instead of ticking, so nothing changes while the
+// program waits.
+inline constexpr std::string_view screenReaderVariable = "PENNET_SCREEN_READER";
+bool screenReaderSetting(console::System& system);
+// With the screen reader's setting, the cursor stands there, visible; without it, nothing changes.
+void standOnAnswer(console::Services& services, int row, int column);
 
 }  // namespace finisher

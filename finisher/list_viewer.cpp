@@ -245,6 +245,7 @@ void drawPage(Services& services, LineIndex& index, const Position& at) {
     services.console.placeCursor(row, 1, console::CursorShown::hidden);
     services.console.printGlyphs(rowText(line, utf8, at.columnOffset));
   }
+  standOnAnswer(services, firstPageRow, 1);
 }
 
 // The lines a key needs to know of: all of them for End; for every other key enough that a line

@@ -77,14 +77,18 @@ void dropToInterpreter(Services& services) {
 
 // Polls the keyboard, drawing the clock on every pass, until a key leads somewhere; every other
 // key sounds a short tone. A poll that finds no key wakes for the clock's next second, or
-// without the clock only for a key.
+// without a ticking clock only for a key.
 void mainMenu(Services& services, const Job& job) {
   drawMainScreen(services.console);
   const Text& clockLine = job.configurationLines[4];
   const bool clockShown = !switchedOff(clockLine);
   const ClockColours clockColours = clockColoursOf(clockLine);
+  // For a screen reader the clock is drawn once: nothing changes while the menu waits.
+  const bool clockTicks = clockShown && !screenReaderSetting(services.system);
+  if (clockShown && !clockTicks) showClock(services, clockColours);
+  standOnAnswer(services, 7, 62);  // behind "[ENTER = 1]"
   for (;;) {
-    if (clockShown) {
+    if (clockTicks) {
       services.console.wakeWithin(showClock(services, clockColours));
     }
     const Text key = services.console.pollKey();

@@ -53,6 +53,7 @@ void copySignature(console::Files& files, console::Console& console, std::option
   auto& console = services.console;
   drawPanel(console, {.left = 30, .right = 50, .top = 14, .bottom = 21, .frame = {14, 4}, .inside = {14, 4}},
             {{15, "Where the heck is:"}, {17, fallbackSignatureFile}, {19, "File not Found"}});
+  standOnAnswer(services, 15, 31);
   console.pauseSeconds(3);
   console.setColours(7, 0);
   console.clearScreen();

@@ -8,7 +8,8 @@ namespace finisher {
 
 namespace {
 
-void drawSpellCheckPanel(console::Console& console) {
+void drawSpellCheckPanel(Services& services) {
+  auto& console = services.console;
   console.setColours(0, 0);
   console.clearScreen();
   drawPanel(console, {.left = 20, .right = 60, .top = 4, .bottom = 12, .frame = {1, 7}, .inside = {1, 7}},
@@ -17,6 +18,7 @@ void drawSpellCheckPanel(console::Console& console) {
              {8, " y / [ N ] "},
              {10, "Y runs the checker on your reply"},
              {11, "N or ENTER finishes without it"}});
+  standOnAnswer(services, 8, 41);  // on the N of " y / [ N ] "
 }
 
 // Waits for Y (true) or N or ENTER (false); every other key is ignored.
@@ -57,7 +59,7 @@ void reportUnfinishedCheck(console::Console& console) {
 
 void offerSpellCheck(Services& services, const Job& job) {
   if (job.spellCheck) {
-    drawSpellCheckPanel(services.console);
+    drawSpellCheckPanel(services);
     // The checker's own command stays as the user wrote it; the reply goes to it as the file that
     // was signed, quoted as one word.
     const console::CommandWords reply = services.system.pathWord(job.reply);

@@ -25,6 +25,7 @@ void readConfiguration(Services& services, Job& job) {
   console.setColours(15, 0);
   console.printCentred(15, "Check your EDITOR.BAT and make sure you change to the Directory");
   console.printCentred(16, "where PENNET.EXE is located prior to calling PENNET.EXE      ");
+  standOnAnswer(services, 14, 13);
   console.pauseSeconds(2);
   services.system.endProgram();
 }
@@ -34,6 +35,15 @@ void readConfiguration(Services& services, Job& job) {
 std::optional<console::Charset> replyCharsetSetting(console::System& system) {
   const auto value = system.environmentValue(replyCharsetVariable);
   return value ? console::charsetNamed(*value) : std::nullopt;
+}
+
+bool screenReaderSetting(console::System& system) {
+  const auto value = system.environmentValue(screenReaderVariable);
+  return value && !value->empty() && *value != "0";
+}
+
+void standOnAnswer(Services& services, int row, int column) {
+  if (screenReaderSetting(services.system)) services.console.placeCursor(row, column, console::CursorShown::shown);
 }
 
 void startUpPass(Services& services, Job& job) {

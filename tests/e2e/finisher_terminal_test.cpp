@@ -349,6 +349,41 @@ const ResizeCase resizeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeDuringTheShell, testing::ValuesIn(resizeCases),
                          [](const testing::TestParamInfo<ResizeCase>& resize) { return std::string(resize.param.name); });
 
+// Ten seconds of the program's time pass in one real second: libfaketime runs its clocks, the
+// monotonic one too, and its waits ten times as fast.
+std::vector<std::string> tenTimesFaster() {
+  return {"env", "LD_PRELOAD=" FAKETIME_LIBRARY, "FAKETIME=+0 x10"};
+}
+
+// With PENNET_SCREEN_READER the waiting menu sends nothing at all for ten seconds, its cursor
+// visible behind the selection line; without it the clock ticks.
+TEST_F(PennetRoadInTerminal, ScreenReaderMenuSendsNothingWhileItWaits) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\nCLOCK=14,1\n");
+  for (const bool reader : {true, false}) {
+    SCOPED_TRACE(reader ? "set" : "unset");
+    std::vector<std::string> argv = tenTimesFaster();
+    argv.insert(argv.end(), {PENNET_BINARY, "reply.msg"});
+    testing_support::Environment environment = fakeTimeEnvironment();
+    if (reader) environment["PENNET_SCREEN_READER"] = "1";
+    PtySession session({.argv = argv, .workingDirectory = dir.path().string(), .environment = environment});
+    ASSERT_TRUE(session.waitFor([](const PtySession& s) { return s.cell(15, 70).character == U'╝' && s.rowText(3).find(':') != std::string::npos; }))
+        << session.screenText();
+    const std::size_t before = session.output().size();
+    std::this_thread::sleep_for(1s);
+    session.update();
+    if (reader) {
+      EXPECT_EQ(session.output().size(), before);
+      EXPECT_EQ(session.cursor(), (std::pair{7, 62}));
+      EXPECT_TRUE(session.cursorVisible());
+    } else {
+      EXPECT_GT(session.output().size(), before);
+      EXPECT_FALSE(session.cursorVisible());
+    }
+    session.send("0");
+    EXPECT_EQ(session.waitForExit(), 0);
+  }
+}
+
 // Bytes as a slow link delivers them: each piece after its gap.
 void sendSlowly(PtySession& session, const std::vector<std::pair<std::chrono::milliseconds, std::string>>& pieces) {
   for (const auto& [gap, bytes] : pieces) {
