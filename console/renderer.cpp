@@ -81,10 +81,23 @@ std::string colourParameters(int foreground, int background, ColourDepth colours
     }
     case ColourDepth::palette256:
       return ";38;5;" + std::to_string(nearest256[foreground]) + ";48;5;" + std::to_string(nearest256[background]);
+    case ColourDepth::none:
+      return std::string(foreground >= 8 ? ";1" : "") + (background == 7 ? ";7" : "");
     case ColourDepth::ansi16:
       break;
   }
   return ";" + std::to_string(ansiForeground(foreground, background)) + ";" + std::to_string(40 + ansiOrder[background]);
+}
+
+// Without colours a cell keeps only what tells it apart: whether it stands on light grey (reverse
+// video) and, for a character, whether its foreground is bright (bold) and whether it blinks. The
+// DOS default attribute stands for the terminal's own look.
+Cell withoutColours(Cell cell) {
+  const bool reversed = ((cell.attribute >> 4) & 0x07) == 7;
+  std::uint8_t attribute = reversed ? 0x70 : dosDefaultAttribute;
+  if (!isBlank(cell)) attribute |= cell.attribute & 0x88;
+  cell.attribute = attribute;
+  return cell;
 }
 
 std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1)); }
@@ -135,6 +148,11 @@ std::string sgrOf(std::uint8_t attribute, ColourDepth colours) {
 
 
 Renderer::Renderer(RenderOptions options) : options_(options) {}
+
+Cell Renderer::cellOf(const Screen& screen, int row, int column) const {
+  const Cell& cell = screen.cell(row, column);
+  return options_.colours == ColourDepth::none ? withoutColours(cell) : cell;
+}
 
 void Renderer::forgetShown() {
   known_.fill(false);
@@ -203,7 +221,7 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
         known_[index] = false;  // changed, but not on this terminal
         continue;
       }
-      if (known_[index] && looksAlike(shown_[index], screen.cell(row, column))) continue;
+      if (known_[index] && looksAlike(shown_[index], cellOf(screen, row, column))) continue;
       stale[column] = true;
       lastStale = column;
     }
@@ -221,7 +239,7 @@ Cell Renderer::clearingBlank(const Screen& screen) const {
   std::array<std::uint8_t, 9> attributes{};
   for (int row = 1; row <= screenRows; ++row) {
     for (int column = 1; column <= screenColumns; ++column) {
-      const Cell& cell = screen.cell(row, column);
+      const Cell cell = cellOf(screen, row, column);
       if (!isBlank(cell)) continue;
       const int background = shownBackground(cell.attribute);
       const std::size_t slot = background < 0 ? 8 : static_cast<std::size_t>(background);
@@ -241,11 +259,11 @@ void Renderer::drawRow(std::string& out, const Screen& screen, int row, const st
   const int columns = std::min(size_.columns, screenColumns);
   for (int column = 1; column <= lastStale; ++column) {
     if (!stale[column]) continue;
-    const Cell& cell = screen.cell(row, column);
+    const Cell cell = cellOf(screen, row, column);
     if (isBlank(cell)) {
       int runEnd = column;
-      while (runEnd < columns && isBlank(screen.cell(row, runEnd + 1)) &&
-             shownBackground(screen.cell(row, runEnd + 1).attribute) == shownBackground(cell.attribute)) {
+      while (runEnd < columns && isBlank(cellOf(screen, row, runEnd + 1)) &&
+             shownBackground(cellOf(screen, row, runEnd + 1).attribute) == shownBackground(cell.attribute)) {
         ++runEnd;
       }
       const int lastInRun = std::min(runEnd, lastStale);
@@ -259,7 +277,7 @@ void Renderer::drawRow(std::string& out, const Screen& screen, int row, const st
         setBlankColours(out, cell.attribute);
         out += erase;
         for (int erased = column; erased <= runEnd; ++erased) {
-          shown_[indexOf(row, erased)] = screen.cell(row, erased);
+          shown_[indexOf(row, erased)] = cellOf(screen, row, erased);
           known_[indexOf(row, erased)] = true;
         }
         column = runEnd;
@@ -341,7 +359,7 @@ std::optional<std::string> Renderer::rewriteOnTheWay(const Screen& screen, int r
   std::string again;
   for (int column = from; column < to; ++column) {
     const std::size_t index = indexOf(row, column);
-    const Cell& cell = screen.cell(row, column);
+    const Cell cell = cellOf(screen, row, column);
     if (!known_[index] || !looksAlike(shown_[index], cell)) return std::nullopt;
     if (!(isBlank(cell) ? coloursSetFor(cell.attribute) : sgr_ == cell.attribute)) return std::nullopt;
     appendGlyph(again, cell);

@@ -21,6 +21,8 @@ enum class ColourDepth {
   ansi16,      // SGR 30-37, 90-97 and 40-47: the terminal's own 16-colour palette
   palette256,  // the nearest colours of the 256-colour palette's fixed part (16-255)
   trueColour,  // the exact VGA palette as 24-bit colours
+  none,        // no colour at all (NO_COLOR): what stands on light grey in reverse video, a bright
+               // foreground bold
 };
 
 struct RenderOptions {
@@ -56,6 +58,8 @@ class Renderer {
     bool shown = false;
   };
 
+  // The cell as this terminal shows it: without colours, only what tells attributes apart.
+  Cell cellOf(const Screen& screen, int row, int column) const;
   std::string drawCells(const Screen& screen, bool everything);
   Cell clearingBlank(const Screen& screen) const;
   void drawRow(std::string& out, const Screen& screen, int row, const std::array<bool, screenColumns + 1>& stale,

@@ -72,7 +72,7 @@ class ScriptedTerminal : public HostTerminal {
 };
 
 // Glyphs as UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; the colour depth
-// from COLORTERM, TERM and the terminal's terminfo entry.
+// from NO_COLOR, COLORTERM, TERM and the terminal's terminfo entry.
 RenderOptions renderOptionsFromEnvironment();
 
 }  // namespace console::host

@@ -45,6 +45,12 @@ RenderOptions renderOptionsFromEnvironment() {
   // Without an entry that says otherwise, the terminal is taken to erase in the colours set, as
   // xterm and its descendants, tmux and the Linux console do.
   options.eraseInColour = !entry || backgroundColourEraseOfEntry(*entry);
+  // NO_COLOR, set and not empty, asks for no colour at all. How an erase fills under reverse video
+  // differs between terminals, so reversed blanks are written.
+  if (!environmentText("NO_COLOR").empty()) {
+    options.colours = ColourDepth::none;
+    options.eraseInColour = false;
+  }
   return options;
 }
 

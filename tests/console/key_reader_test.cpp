@@ -197,11 +197,12 @@ void setOrClear(const char* name, const char* value) {
 
 TEST(RenderOptionsFromEnvironment, LocaleChoosesGlyphsAndColorTermTrueColour) {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "COLORTERM", "TERM"}) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "COLORTERM", "TERM", "NO_COLOR"}) {
     const char* value = std::getenv(name);
     saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
   }
   setOrClear("TERM", nullptr);
+  setOrClear("NO_COLOR", nullptr);
   for (const EnvironmentCase& c : environmentCases) {
     setOrClear("LC_ALL", c.lcAll);
     setOrClear("LC_CTYPE", c.lcCtype);
@@ -211,6 +212,14 @@ TEST(RenderOptionsFromEnvironment, LocaleChoosesGlyphsAndColorTermTrueColour) {
     EXPECT_EQ(options.utf8, c.utf8) << (c.lang ? c.lang : "-") << " " << (c.lcCtype ? c.lcCtype : "-");
     EXPECT_EQ(options.colours == console::ColourDepth::trueColour, c.trueColour) << (c.colorTerm ? c.colorTerm : "-");
   }
+  // NO_COLOR, set and not empty, wins over every colour depth.
+  for (const auto& [noColor, none] : {std::pair{"1", true}, {"", false}}) {
+    setOrClear("COLORTERM", "truecolor");
+    setOrClear("NO_COLOR", noColor);
+    const console::RenderOptions options = console::host::renderOptionsFromEnvironment();
+    EXPECT_EQ(options.colours == console::ColourDepth::none, none) << '"' << noColor << '"';
+  }
+  setOrClear("NO_COLOR", nullptr);
   for (const auto& [name, value] : saved) setOrClear(name, value ? value->c_str() : nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "tests/support/cell_look.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/sgr.h"
 
 namespace console {
 namespace {
@@ -57,6 +58,17 @@ class Emulator {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     const char32_t character = cell.chars[0] == 0 ? U' ' : cell.chars[0];
     return {character, pcColour(cell.fg, true), pcColour(cell.bg, false), cell.attrs.blink != 0};
+  }
+  // How a cell looks without colours: reverse video and bold, and the colours it is drawn in.
+  struct Plain {
+    bool reverse, bold, blink;
+    int foreground, background;
+  };
+  Plain plain(int row, int column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return {cell.attrs.reverse != 0, cell.attrs.bold != 0, cell.attrs.blink != 0, pcColour(cell.fg, true),
+            pcColour(cell.bg, false)};
   }
   std::pair<int, int> cursor() {
     VTermPos position{};
@@ -532,6 +544,64 @@ TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
       if (columns >= screenColumns) expectCursor(emulator, screen);
       if (HasFailure()) return;
     }
+  }
+}
+
+// --- Without colours (NO_COLOR) ---------------------------------------------------------------
+
+// What stands on light grey is reverse video, a character in a bright colour bold, a blinking one
+// blinks; nothing has a colour of its own.
+void expectShowsWithoutColours(Emulator& emulator, const Screen& screen) {
+  int mismatches = 0;
+  for (int row = 1; row <= screenRows; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      const Cell& cell = screen.cell(row, column);
+      const auto shown = emulator.plain(row, column);
+      const bool character = !isBlank(cell);
+      const bool alike = emulator.cell(row, column).character == decodeUtf8(glyphUtf8(cell.character)) &&
+                         shown.reverse == (((cell.attribute >> 4) & 7) == 7) &&
+                         (!character || shown.bold == ((cell.attribute & 0x08) != 0)) &&
+                         (!character || shown.blink == ((cell.attribute & 0x80) != 0)) &&
+                         shown.foreground == testing_support::kDefaultColour &&
+                         shown.background == testing_support::kDefaultColour;
+      if (!alike && ++mismatches <= 5) ADD_FAILURE() << "cell " << row << "," << column;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(RendererWithoutColours, TellsAttributesApartByReverseVideoAndBoldAlone) {
+  for (const ScreenCase& screenCase : screenCases) {
+    SCOPED_TRACE(screenCase.name);
+    Screen screen;
+    screenCase.draw(screen);
+    Renderer renderer({.utf8 = true, .colours = ColourDepth::none, .eraseInColour = false});
+    Emulator emulator(screenRows, screenColumns);
+    const std::string bytes = renderer.render(screen, {});
+    emulator.write(bytes);
+    expectShowsWithoutColours(emulator, screen);
+    EXPECT_TRUE(testing_support::noColourAsked(bytes));
+  }
+}
+
+TEST(RendererWithoutColours, ChangesOneAfterAnotherStillShowTheModel) {
+  std::mt19937 random(2);
+  auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  Screen screen;
+  screen.setColours(0, 0);
+  screen.clearScreen();
+  Renderer renderer({.utf8 = true, .colours = ColourDepth::none, .eraseInColour = false});
+  Emulator emulator(screenRows, screenColumns);
+  for (int step = 0; step < 200 && !HasFailure(); ++step) {
+    screen.setColours(any(0, 31), any(0, 7));
+    const int column = any(1, 80);
+    screen.placeCursor(any(1, 25), column);
+    screen.printGlyphs(any(0, 1) == 0 ? std::string(static_cast<std::size_t>(any(1, 81 - column)), ' ')
+                                      : wordsLine(random, any(1, 81 - column)));
+    const std::string bytes = renderer.render(screen, {});
+    emulator.write(bytes);
+    expectShowsWithoutColours(emulator, screen);
+    EXPECT_TRUE(testing_support::noColourAsked(bytes));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/e2e/finisher_e2e_support.h"
 #include "tests/support/cell_look.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/sgr.h"
 #include "tests/support/tmux_session.h"
 
 namespace pennet_e2e {
@@ -348,6 +349,39 @@ const ResizeCase resizeCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeDuringTheShell, testing::ValuesIn(resizeCases),
                          [](const testing::TestParamInfo<ResizeCase>& resize) { return std::string(resize.param.name); });
+
+// NO_COLOR: not one colour sequence, even on a true-colour terminal; the frame, the panels and the
+// bars stay, told apart by reverse video, and the clock and the notice by bold.
+TEST_F(PennetRoadInTerminal, NoColorDrawsEveryScreenWithoutAColour) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\nCLOCK=14,1\n");
+  dir.write("pennet.lst", "a list line\n");
+  PtySession session(options({{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}));
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) {
+    return s.cell(15, 70).character == U'╝' && s.rowText(3).find("PM") != std::string::npos;
+  })) << session.screenText();
+  const auto reversed = [&](int row, int column) { return session.cell(row, column).reverse; };
+  EXPECT_TRUE(reversed(2, 10) && session.cell(2, 10).bold) << "the frame";
+  EXPECT_TRUE(reversed(7, 18)) << "the panel's text";
+  EXPECT_TRUE(reversed(14, 30)) << "the panel's inside";
+  EXPECT_FALSE(reversed(1, 1)) << "the black screen around it";
+  EXPECT_TRUE(!reversed(3, 59) && session.cell(3, 59).bold) << "the clock";
+  session.send(keys::f1);
+  ASSERT_TRUE(session.waitForText(2, "a list line")) << session.screenText();
+  EXPECT_TRUE(reversed(1, 1) && reversed(25, 80)) << "the bars";
+  EXPECT_FALSE(reversed(2, 1)) << "the page";
+  session.send(keys::escape);
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  session.send("0");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(testing_support::noColourAsked(session.output()));
+
+  std::filesystem::remove(dir.file("PENNET.CFG"));
+  PtySession notice(options({{"NO_COLOR", "1"}}));
+  ASSERT_TRUE(notice.waitForText(14, "N O   C O N F I G")) << notice.screenText();
+  EXPECT_TRUE(notice.cell(14, 13).bold && notice.cell(14, 13).blink && !notice.cell(14, 13).reverse);
+  EXPECT_EQ(notice.waitForExit(), 0);
+  EXPECT_TRUE(testing_support::noColourAsked(notice.output()));
+}
 
 // Ten seconds of the program's time pass in one real second: libfaketime runs its clocks, the
 // monotonic one too, and its waits ten times as fast.

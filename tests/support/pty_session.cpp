@@ -313,6 +313,7 @@ CellView PtySession::cell(int row, int column) const {
   view.background = pcColour(view.backgroundChoice);
   view.blink = cell.attrs.blink != 0;
   view.bold = cell.attrs.bold != 0;
+  view.reverse = cell.attrs.reverse != 0;
   return view;
 }
 

@@ -61,6 +61,7 @@ struct CellView {
   ColourChoice backgroundChoice{};
   bool blink = false;
   bool bold = false;
+  bool reverse = false;
 };
 
 inline constexpr int kDefaultColour = -1;
