@@ -14,8 +14,9 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
-// How a child ended: `failed` when it ran but ended with a non-zero status or by a signal.
-enum class ChildStart { ran, failed, cannotStart, outOfMemory };
+// How a child ended: `succeeded` with status 0, `failed` when it ran but ended with a non-zero
+// status or by a signal, or why it never ran.
+enum class ChildOutcome { succeeded, failed, cannotStart, outOfMemory };
 
 class Platform {
  public:
@@ -30,7 +31,7 @@ class Platform {
   virtual LocalTime localTime() = 0;
   // Runs a program with these arguments (argv[0] is the program's host path) and waits for it,
   // ignoring SIGINT and SIGQUIT meanwhile.
-  virtual ChildStart runChild(const std::vector<std::string>& argv) = 0;
+  virtual ChildOutcome runChild(const std::vector<std::string>& argv) = 0;
 };
 
 }  // namespace console

@@ -93,13 +93,13 @@ bool runChild(Console& console, Platform& platform, const std::vector<std::strin
   console.present();
   Terminal& terminal = console.terminal();
   terminal.releaseForChild(console.screen());
-  ChildStart start = platform.runChild(argv);
+  ChildOutcome outcome = platform.runChild(argv);
   terminal.reclaimAfterChild(console.screen());
-  if (start == ChildStart::cannotStart) raiseRunTimeError(error::illegalFunctionCall, address);
-  if (start == ChildStart::outOfMemory) raiseRunTimeError(error::outOfMemory, address);
+  if (outcome == ChildOutcome::cannotStart) raiseRunTimeError(error::illegalFunctionCall, address);
+  if (outcome == ChildOutcome::outOfMemory) raiseRunTimeError(error::outOfMemory, address);
   // A stop that came while the child ran ends the program now, not at some later key poll.
   if (int signal = terminal.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
-  return start == ChildStart::ran;
+  return outcome == ChildOutcome::succeeded;
 }
 
 }  // namespace

@@ -159,10 +159,10 @@ LocalTime PosixPlatform::localTime() {
           static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
-ChildStart PosixPlatform::runChild(const std::vector<std::string>& argv) {
+ChildOutcome PosixPlatform::runChild(const std::vector<std::string>& argv) {
   const ChildEnd end = runAndWaitFor(argv, nullptr);
-  if (end.startFailure == 0) return end.status == 0 ? ChildStart::ran : ChildStart::failed;
-  return end.startFailure == ENOMEM || end.startFailure == EAGAIN ? ChildStart::outOfMemory : ChildStart::cannotStart;
+  if (end.startFailure == 0) return end.status == 0 ? ChildOutcome::succeeded : ChildOutcome::failed;
+  return end.startFailure == ENOMEM || end.startFailure == EAGAIN ? ChildOutcome::outOfMemory : ChildOutcome::cannotStart;
 }
 
 std::optional<int> host::runAndWait(const std::vector<std::string>& argv, const std::string& directory) {

@@ -17,7 +17,7 @@ class MemoryPlatform : public Platform {
   std::string cwd = "/";
   std::map<std::string, std::string> environment;
   LocalTime time;
-  ChildStart childStart = ChildStart::ran;
+  ChildOutcome childOutcome = ChildOutcome::succeeded;
   std::vector<std::vector<std::string>> children;               // every argv run, in order
   std::function<void(const std::vector<std::string>&)> onChild;  // what a child does meanwhile
 
@@ -29,11 +29,11 @@ class MemoryPlatform : public Platform {
     return found->second;
   }
   LocalTime localTime() override { return time; }
-  ChildStart runChild(const std::vector<std::string>& argv) override {
+  ChildOutcome runChild(const std::vector<std::string>& argv) override {
     children.push_back(argv);
-    const bool started = childStart == ChildStart::ran || childStart == ChildStart::failed;
+    const bool started = childOutcome == ChildOutcome::succeeded || childOutcome == ChildOutcome::failed;
     if (started && onChild) onChild(argv);
-    return childStart;
+    return childOutcome;
   }
 };
 

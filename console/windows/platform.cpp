@@ -109,12 +109,12 @@ LocalTime WindowsPlatform::localTime() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
-ChildStart WindowsPlatform::runChild(const std::vector<std::string>& argv) {
-  if (argv.empty()) return ChildStart::cannotStart;
+ChildOutcome WindowsPlatform::runChild(const std::vector<std::string>& argv) {
+  if (argv.empty()) return ChildOutcome::cannotStart;
   unsigned long failure = 0;
   const std::optional<unsigned long> exitCode = runCommandLine(commandLineOf(argv), nullptr, failure);
-  if (exitCode) return *exitCode == 0 ? ChildStart::ran : ChildStart::failed;
-  return failure == ERROR_NOT_ENOUGH_MEMORY || failure == ERROR_OUTOFMEMORY ? ChildStart::outOfMemory : ChildStart::cannotStart;
+  if (exitCode) return *exitCode == 0 ? ChildOutcome::succeeded : ChildOutcome::failed;
+  return failure == ERROR_NOT_ENOUGH_MEMORY || failure == ERROR_OUTOFMEMORY ? ChildOutcome::outOfMemory : ChildOutcome::cannotStart;
 }
 
 }  // namespace console::windows

@@ -131,7 +131,7 @@ TEST_F(ProgramTest, AFailureWhileEndingIsReported) {
 }
 
 TEST_F(ProgramTest, AMissingInterpreterIsReported) {
-  platform.childStart = console::ChildStart::cannotStart;
+  platform.childOutcome = console::ChildOutcome::cannotStart;
   EXPECT_EQ(run([](Services& s) { s.system.runCommand("x"); }), 255);
   EXPECT_EQ(terminal.report(), "\r\nIllegal function call in module PENRUN   at address 0003:0001\r\n");
 }

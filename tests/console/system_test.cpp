@@ -19,7 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using console::ChildStart;
+using console::ChildOutcome;
 using testing_support::raisedError;
 
 class SystemTest : public ::testing::Test {
@@ -233,9 +233,9 @@ TEST_F(SystemTest, TheLimitCountsTheWordsInDosFormNotTheirQuoting) {
 }
 
 TEST_F(SystemTest, AChildThatCannotStartIsAnError) {
-  const std::pair<ChildStart, int> cases[] = {{ChildStart::cannotStart, 5}, {ChildStart::outOfMemory, 7}};
+  const std::pair<ChildOutcome, int> cases[] = {{ChildOutcome::cannotStart, 5}, {ChildOutcome::outOfMemory, 7}};
   for (auto [start, error] : cases) {
-    platform.childStart = start;
+    platform.childOutcome = start;
     EXPECT_EQ(raisedError([&] { system.runCommand("x"); }), error);
     EXPECT_EQ(raisedError([&] { system.runInterpreter(); }), error);
   }
@@ -297,13 +297,13 @@ TEST(PosixPlatform, RunsChildrenAndReportsThoseThatCannotStart) {
   testing_support::TempDir dir;
   std::string marker = dir.file("ran").string();
   EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo yes > " + console::quoteForShell(marker) + "; exit 3"}),
-            ChildStart::failed);
+            ChildOutcome::failed);
   EXPECT_EQ(dir.read("ran"), "yes\n") << "waited for the child";
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "exit 0"}), ChildStart::ran);
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "kill -TERM $$"}), ChildStart::failed);
-  EXPECT_EQ(platform.runChild({dir.file("missing").string()}), ChildStart::cannotStart);
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "exit 0"}), ChildOutcome::succeeded);
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "kill -TERM $$"}), ChildOutcome::failed);
+  EXPECT_EQ(platform.runChild({dir.file("missing").string()}), ChildOutcome::cannotStart);
   dir.write("not-executable", "#!/bin/sh\n");
-  EXPECT_EQ(platform.runChild({dir.file("not-executable").string()}), ChildStart::cannotStart);
+  EXPECT_EQ(platform.runChild({dir.file("not-executable").string()}), ChildOutcome::cannotStart);
 }
 
 TEST(PosixPlatform, IgnoresInterruptsWhileAChildRunsAndTheChildDoesNot) {
@@ -312,7 +312,7 @@ TEST(PosixPlatform, IgnoresInterruptsWhileAChildRunsAndTheChildDoesNot) {
   std::string status = console::quoteForShell(dir.file("status").string());
   // The child interrupts its parent (ignored meanwhile), then itself (ended at the default).
   std::string script = "kill -INT $PPID; sh -c 'kill -INT $$; sleep 5'; echo $? > " + status;
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", script}), ChildStart::ran);
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", script}), ChildOutcome::succeeded);
   EXPECT_EQ(dir.read("status"), "130\n");
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);

@@ -121,7 +121,7 @@ TEST_F(SpellCheck, FailingCheckerIsSeenAndTheReplyStaysSigned) {
     SCOPED_TRACE(testing::Message() << "person " << c.person << ", checker left the cursor in row " << c.childRow);
     dir.write("reply.msg", "Hi\n");
     terminal.presented.clear();
-    platform.childStart = console::ChildStart::failed;
+    platform.childOutcome = console::ChildOutcome::failed;
     terminal.setInteractive(c.person);
     terminal.setCursorAfterChild(c.childRow, c.childColumn);
     typeKeys({"1", "Y"});

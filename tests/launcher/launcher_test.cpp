@@ -134,7 +134,7 @@ struct FailureCase {
   const char* name;
   std::optional<std::string> locationFile;  // none: no bat.loc at all
   std::vector<std::string> arguments;
-  console::ChildStart childStart;
+  console::ChildOutcome childOutcome;
   std::string message;
   bool commandTried;
 };
@@ -146,7 +146,7 @@ class LauncherFailureTest : public LauncherTest, public ::testing::WithParamInte
 TEST_P(LauncherFailureTest, EndsWithTheReportAndExitCode255) {
   const FailureCase& c = GetParam();
   if (c.locationFile) writeFile("bat.loc", *c.locationFile);
-  platform.childStart = c.childStart;
+  platform.childOutcome = c.childOutcome;
   EXPECT_EQ(runLauncher(c.arguments), 255);
   EXPECT_TRUE(contains(terminal.report(), c.message + " in module PENRUN   at address ")) << terminal.report();
   EXPECT_EQ(platform.children.size(), c.commandTried ? 1u : 0u);
@@ -155,15 +155,15 @@ TEST_P(LauncherFailureTest, EndsWithTheReportAndExitCode255) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, LauncherFailureTest,
     ::testing::Values(
-        FailureCase{"MissingLocationFile", std::nullopt, {"a"}, console::ChildStart::ran, "File not found", false},
-        FailureCase{"EmptyLocationFile", "", {}, console::ChildStart::ran, "Input past end of file", false},
-        FailureCase{"LocationFileStartingWithCtrlZ", "\x1a" "edit.sh\n", {}, console::ChildStart::ran,
+        FailureCase{"MissingLocationFile", std::nullopt, {"a"}, console::ChildOutcome::succeeded, "File not found", false},
+        FailureCase{"EmptyLocationFile", "", {}, console::ChildOutcome::succeeded, "Input past end of file", false},
+        FailureCase{"LocationFileStartingWithCtrlZ", "\x1a" "edit.sh\n", {}, console::ChildOutcome::succeeded,
                     "Input past end of file", false},
-        FailureCase{"CommandOf125Characters", std::string(124, 'x') + "\n", {}, console::ChildStart::ran,
+        FailureCase{"CommandOf125Characters", std::string(124, 'x') + "\n", {}, console::ChildOutcome::succeeded,
                     "Illegal function call", false},
-        FailureCase{"InterpreterCannotStart", "edit.sh\n", {}, console::ChildStart::cannotStart,
+        FailureCase{"InterpreterCannotStart", "edit.sh\n", {}, console::ChildOutcome::cannotStart,
                     "Illegal function call", true},
-        FailureCase{"NoMemoryForTheInterpreter", "edit.sh\n", {}, console::ChildStart::outOfMemory,
+        FailureCase{"NoMemoryForTheInterpreter", "edit.sh\n", {}, console::ChildOutcome::outOfMemory,
                     "Out of memory", true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
