@@ -140,7 +140,7 @@ bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::strin
 
 // A host text quoted as one word for the system's shell, so that nothing in it changes what the
 // shell runs.
-Text quoteForInterpreter(std::string_view hostText);
+Text quoteForSystemShell(std::string_view hostText);
 
 // What runs a command that the logic built, quoted for the system's shell: that shell (/bin/sh on
 // POSIX, the system's cmd.exe on Windows), whatever the user's own shell is.

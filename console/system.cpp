@@ -15,12 +15,6 @@ constexpr std::size_t fileProbePathLength = 80;
 
 }  // namespace
 
-Text quoteForShell(std::string_view text) {
-  Text quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 System::System(Console& console, Files& files, Platform& platform)
     : console_(console), files_(files), platform_(platform) {}
 
@@ -116,7 +110,7 @@ bool System::runCommand(const Text& command, const CommandWords& words) {
   }
   Text hostCommand = command + " ";
   for (std::size_t i = 0; i < words.hostWords.size(); ++i) {
-    hostCommand += (i == 0 ? "" : " ") + host::quoteForInterpreter(words.hostWords[i]);
+    hostCommand += (i == 0 ? "" : " ") + host::quoteForSystemShell(words.hostWords[i]);
   }
   return runChild(console_, platform_, host::shellCommand(hostCommand), address::runCommand);
 }

@@ -85,7 +85,4 @@ class System {
   Platform& platform_;
 };
 
-// Quotes a host text as one word for a POSIX shell.
-Text quoteForShell(std::string_view text);
-
 }  // namespace console

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "console/host.h"
-#include "console/system.h"
 
 namespace console::host {
 
@@ -71,7 +70,7 @@ bool onSearchPath(const std::string& directory, const std::string& searchPath) {
 
 std::string searchPathAdvice(const std::string& directory) {
   return "Add " + directory + " to your PATH, for example with this line in ~/.profile:\n  export PATH=" +
-         quoteForShell(directory) + ":\"$PATH\"\n";
+         quoteForSystemShell(directory) + ":\"$PATH\"\n";
 }
 
 }  // namespace console::host

@@ -103,7 +103,13 @@ bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::strin
   return anyEntryMatches(directory.path, pattern, attributeMask, failure);
 }
 
-Text quoteForInterpreter(std::string_view hostText) { return quoteForShell(hostText); }
+// Single quotes keep every character as it is; a quote inside ends the quoting, stands escaped and
+// opens it again.
+Text quoteForSystemShell(std::string_view hostText) {
+  Text quoted = "'";
+  for (char c : hostText) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 std::vector<std::string> shellCommand(const Text& command) { return {systemShell, "-c", command}; }
 

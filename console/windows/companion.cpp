@@ -65,7 +65,7 @@ std::optional<int> runAndWait(const std::vector<std::string>& argv, const std::s
 // it with every character cmd.exe acts on escaped.
 std::optional<int> runEditorAndWait(const std::string& editor, const std::vector<std::string>& arguments) {
   Text command = editor;
-  for (const std::string& argument : arguments) command += " " + quoteForInterpreter(argument);
+  for (const std::string& argument : arguments) command += " " + quoteForSystemShell(argument);
   unsigned long failure = 0;
   const auto exitCode = windows::runCommandLine(windows::commandLineOf(shellCommand(command)), nullptr, failure);
   if (!exitCode) return std::nullopt;

@@ -50,7 +50,7 @@ bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::strin
 // ^ ! and the quotes. With a caret before every one of these characters, quotes included, cmd.exe
 // never takes any of them as its own, whatever it counts as quoted, hands the program the word
 // without the carets, and finds no %NAME% to expand (each name would end in a caret).
-Text quoteForInterpreter(std::string_view hostText) {
+Text quoteForSystemShell(std::string_view hostText) {
   Text escaped;
   for (char c : windows::quotedForArgv(hostText)) {
     if (Text("()%!^\"<>&|").find(c) != Text::npos) escaped += '^';

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "console/dos_path.h"
+#include "console/host.h"
 #include "console/testing/memory_platform.h"
 #include "console/testing/memory_terminal.h"
 #include "console/posix/platform.h"
@@ -159,7 +160,7 @@ TEST_F(SystemTest, ADirectoryThatCannotBeSearchedIsAnErrorNotAMissingFile) {
 TEST_F(SystemTest, PathsAndArgumentsLeaveForTheShellQuoted) {
   dir.write("Reply.msg", "x");
   const std::string host = dir.path().string();
-  EXPECT_EQ(console::quoteForShell("it's $(x) `y`"), "'it'\\''s $(x) `y`'");
+  EXPECT_EQ(console::host::quoteForSystemShell("it's $(x) `y`"), "'it'\\''s $(x) `y`'");
   struct Case {
     std::vector<std::string> args;
     std::function<console::CommandWords(console::System&)> words;
@@ -296,7 +297,7 @@ TEST(PosixPlatform, RunsChildrenAndReportsThoseThatCannotStart) {
   console::PosixPlatform platform(0, nullptr);
   testing_support::TempDir dir;
   std::string marker = dir.file("ran").string();
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo yes > " + console::quoteForShell(marker) + "; exit 3"}),
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo yes > " + console::host::quoteForSystemShell(marker) + "; exit 3"}),
             ChildOutcome::failed);
   EXPECT_EQ(dir.read("ran"), "yes\n") << "waited for the child";
   EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "exit 0"}), ChildOutcome::succeeded);
@@ -309,7 +310,7 @@ TEST(PosixPlatform, RunsChildrenAndReportsThoseThatCannotStart) {
 TEST(PosixPlatform, IgnoresInterruptsWhileAChildRunsAndTheChildDoesNot) {
   console::PosixPlatform platform(0, nullptr);
   testing_support::TempDir dir;
-  std::string status = console::quoteForShell(dir.file("status").string());
+  std::string status = console::host::quoteForSystemShell(dir.file("status").string());
   // The child interrupts its parent (ignored meanwhile), then itself (ended at the default).
   std::string script = "kill -INT $PPID; sh -c 'kill -INT $$; sleep 5'; echo $? > " + status;
   EXPECT_EQ(platform.runChild({"/bin/sh", "-c", script}), ChildOutcome::succeeded);

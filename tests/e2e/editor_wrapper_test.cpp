@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "console/dos_path.h"
-#include "console/system.h"
+#include "console/host.h"
 #include "tests/e2e/finisher_e2e_support.h"
 
 namespace pennet_e2e {
 namespace {
 
-using console::quoteForShell;
+using console::host::quoteForSystemShell;
 using testing_support::Environment;
 using testing_support::TempDir;
 
@@ -247,7 +247,7 @@ TEST(EditorWrapperSetup, BatLocNamesTheWrapperForPenrun) {
   const auto run = testing_support::runProgram(
       {.argv = {PENNET_EDITOR_BINARY, "--setup"}, .environment = {{"HOME", userHome.path().string()}}});
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(userHome.read(".config/pennet/bat.loc"), quoteForShell(PENNET_EDITOR_BINARY) + "\n");
+  EXPECT_EQ(userHome.read(".config/pennet/bat.loc"), quoteForSystemShell(PENNET_EDITOR_BINARY) + "\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/dos_path.h"
+#include "console/host.h"
 #include "console/testing/memory_terminal.h"
 #include "console/posix/platform.h"
 #include "console/system.h"
@@ -42,7 +43,7 @@ TEST(SystemEndToEnd, TheMessagePathReachesTheShellIntact) {
   console::Files files(platform);
   console::System system(console, files, platform);
   const std::string dosMessage = console::dosDirectoryOf(dir.path().string()) + "\\" + hostile + "\\REPLY.MSG";
-  const std::string command = console::quoteForShell(dir.file("record").string());
+  const std::string command = console::host::quoteForSystemShell(dir.file("record").string());
   ASSERT_LE(command.size() + 1 + dosMessage.size(), 124u);
   system.runCommand(command, system.pathWord(dosMessage));
 

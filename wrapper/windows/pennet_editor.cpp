@@ -217,7 +217,7 @@ int setup(const fs::path& home) {
   const std::wstring wrapper = (ownDirectory() / L"pennet-editor.exe").wstring();
   const console::Text path = console::windows::textOf(wrapper);
   const bool plain = path.find_first_of("%!^") == console::Text::npos;
-  addFile(home, L"bat.loc", (plain ? "\"" + path + "\"" : console::host::quoteForInterpreter(path)) + "\r\n");
+  addFile(home, L"bat.loc", (plain ? "\"" + path + "\"" : console::host::quoteForSystemShell(path)) + "\r\n");
   print(STD_OUTPUT_HANDLE, L"\nAdd " + ownDirectory().wstring() +
                                L" to your PATH (Settings, \"Edit environment variables for your account\"),\n"
                 L"then name pennet-editor as your mail reader's editor and keep your own editor\n"

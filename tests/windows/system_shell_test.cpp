@@ -20,16 +20,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using console::host::quoteForInterpreter;
+using console::host::quoteForSystemShell;
 using Argv = std::vector<std::string>;
 
 TEST(CmdQuoting, EveryCharacterCmdActsOnGetsACaret) {
-  EXPECT_EQ(quoteForInterpreter("C:\\MAIL\\REPLY.MSG"), "^\"C:\\MAIL\\REPLY.MSG^\"");
-  EXPECT_EQ(quoteForInterpreter("a&b|c"), "^\"a^&b^|c^\"");
-  EXPECT_EQ(quoteForInterpreter("100%PATH%"), "^\"100^%PATH^%^\"");
-  EXPECT_EQ(quoteForInterpreter("say \"hi\""), "^\"say \\^\"hi\\^\"^\"");
-  EXPECT_EQ(quoteForInterpreter("dir\\"), "^\"dir\\\\^\"") << "a final backslash must not escape the quote";
-  EXPECT_EQ(quoteForInterpreter(""), "^\"^\"");
+  EXPECT_EQ(quoteForSystemShell("C:\\MAIL\\REPLY.MSG"), "^\"C:\\MAIL\\REPLY.MSG^\"");
+  EXPECT_EQ(quoteForSystemShell("a&b|c"), "^\"a^&b^|c^\"");
+  EXPECT_EQ(quoteForSystemShell("100%PATH%"), "^\"100^%PATH^%^\"");
+  EXPECT_EQ(quoteForSystemShell("say \"hi\""), "^\"say \\^\"hi\\^\"^\"");
+  EXPECT_EQ(quoteForSystemShell("dir\\"), "^\"dir\\\\^\"") << "a final backslash must not escape the quote";
+  EXPECT_EQ(quoteForSystemShell(""), "^\"^\"");
 }
 
 // The test helper argv_dump.exe, which writes the words it was given to argv.txt. Under wine the
@@ -52,7 +52,7 @@ class RealCmd : public ::testing::Test {
 
   std::string wordsSeen(const std::vector<std::string>& words) {
     console::Text command = "argv_dump.exe";
-    for (const std::string& word : words) command += " " + quoteForInterpreter(word);
+    for (const std::string& word : words) command += " " + quoteForSystemShell(word);
     console::windows::WindowsPlatform platform;
     console::MemoryTerminal terminal;
     int code = console::runProgram("PENRUN", terminal, platform, [&](console::Services& s) { s.system.runCommand(command); });
