@@ -42,7 +42,7 @@ int consoleMenuLoop(std::chrono::seconds runFor) {
   static char name[] = "bench";
   static char* argv[] = {name, nullptr};
   return console::runProgramOnHost("BENCH", 1, argv, [&](console::Services& services) {
-    console::Console& screen = services.console;
+    console::ScreenAndKeyboard& screen = services.screenAndKeyboard;
     const auto end = screen.terminal().now() + runFor;
     while (screen.terminal().now() < end) {
       // As the menu's clock does: the shown second and the wake-up come from one reading.

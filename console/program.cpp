@@ -38,9 +38,10 @@ void closeAtAnEnd(Files& files) {
 
 // The run-time error report, with what the user must know about files that could not be put back;
 // a failure on the way is not reported again.
-void report(const RunTimeError& error, std::string_view programName, Console& console, Files& files) {
-  Terminal& terminal = console.terminal();
-  console.present();
+void report(const RunTimeError& error, std::string_view programName, ScreenAndKeyboard& screenAndKeyboard,
+            Files& files) {
+  Terminal& terminal = screenAndKeyboard.terminal();
+  screenAndKeyboard.present();
   try {
     closeAtAnEnd(files);
   } catch (const RunTimeError&) {
@@ -64,13 +65,13 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view u
 }
 
 int runProgram(std::string_view programName, Terminal& terminal, Platform& platform, const ProgramBody& body) {
-  Console console(terminal);
+  ScreenAndKeyboard screenAndKeyboard(terminal);
   Files files(platform);
-  files.checkForStopsWith([&console] { console.checkStop(); });
-  System system(console, files, platform);
-  Services services{console, files, system};
+  files.checkForStopsWith([&screenAndKeyboard] { screenAndKeyboard.checkStop(); });
+  System system(screenAndKeyboard, files, platform);
+  Services services{screenAndKeyboard, files, system};
   auto [row, column] = terminal.cursorAtStart();
-  console.screen().startAt(row, column);
+  screenAndKeyboard.screen().startAt(row, column);
   int exitCode = 0;
   try {
     try {
@@ -83,10 +84,10 @@ int runProgram(std::string_view programName, Terminal& terminal, Platform& platf
       for (const Text& note : files.takeNotes()) terminal.writeReport("\r\n" + note + "\r\n");
     }
   } catch (const RunTimeError& error) {
-    report(error, programName, console, files);
+    report(error, programName, screenAndKeyboard, files);
     exitCode = 255;
   }
-  terminal.finish(console.screen());
+  terminal.finish(screenAndKeyboard.screen());
   return exitCode;
 }
 

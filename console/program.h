@@ -1,12 +1,12 @@
-// Runs a program's logic on the console and system services and ends it as the machine would:
-// at endProgram, at a run-time error with the report, or at a stop from outside.
+// Runs a program's logic on the screen and keyboard, files and system services and ends it as the
+// machine would: at endProgram, at a run-time error with the report, or at a stop from outside.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/screen_and_keyboard.h"
 #include "console/files.h"
 #include "console/platform.h"
 #include "console/system.h"
@@ -15,7 +15,7 @@
 namespace console {
 
 struct Services {
-  Console& console;
+  ScreenAndKeyboard& screenAndKeyboard;
   Files& files;
   System& system;
 };

@@ -15,8 +15,8 @@ constexpr std::size_t fileProbePathLength = 80;
 
 }  // namespace
 
-System::System(Console& console, Files& files, Platform& platform)
-    : console_(console), files_(files), platform_(platform) {}
+System::System(ScreenAndKeyboard& screenAndKeyboard, Files& files, Platform& platform)
+    : screenAndKeyboard_(screenAndKeyboard), files_(files), platform_(platform) {}
 
 Text System::commandLineText() { return commandLineTextOf(platform_.arguments()); }
 
@@ -83,12 +83,13 @@ namespace {
 
 // Hands the terminal to the child, runs it and takes the terminal back; true when the child ended
 // with status 0.
-bool runChild(Console& console, Platform& platform, const std::vector<std::string>& argv, Address address) {
-  console.present();
-  Terminal& terminal = console.terminal();
-  terminal.releaseForChild(console.screen());
+bool runChild(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const std::vector<std::string>& argv,
+              Address address) {
+  screenAndKeyboard.present();
+  Terminal& terminal = screenAndKeyboard.terminal();
+  terminal.releaseForChild(screenAndKeyboard.screen());
   ChildOutcome outcome = platform.runChild(argv);
-  terminal.reclaimAfterChild(console.screen());
+  terminal.reclaimAfterChild(screenAndKeyboard.screen());
   if (outcome == ChildOutcome::cannotStart) raiseRunTimeError(error::illegalFunctionCall, address);
   if (outcome == ChildOutcome::outOfMemory) raiseRunTimeError(error::outOfMemory, address);
   // A stop that came while the child ran ends the program now, not at some later key poll.
@@ -100,7 +101,7 @@ bool runChild(Console& console, Platform& platform, const std::vector<std::strin
 
 bool System::runCommand(const Text& command) {
   if (command.size() > maxCommandLength) raiseRunTimeError(error::illegalFunctionCall, address::runCommand);
-  return runChild(console_, platform_, host::shellCommand(command), address::runCommand);
+  return runChild(screenAndKeyboard_, platform_, host::shellCommand(command), address::runCommand);
 }
 
 bool System::runCommand(const Text& command, const CommandWords& words) {
@@ -112,11 +113,11 @@ bool System::runCommand(const Text& command, const CommandWords& words) {
   for (std::size_t i = 0; i < words.hostWords.size(); ++i) {
     hostCommand += (i == 0 ? "" : " ") + host::quoteForSystemShell(words.hostWords[i]);
   }
-  return runChild(console_, platform_, host::shellCommand(hostCommand), address::runCommand);
+  return runChild(screenAndKeyboard_, platform_, host::shellCommand(hostCommand), address::runCommand);
 }
 
 void System::runInterpreter() {
-  runChild(console_, platform_, host::userInterpreter(platform_), address::runInterpreter);
+  runChild(screenAndKeyboard_, platform_, host::userInterpreter(platform_), address::runInterpreter);
 }
 
 void System::endProgram() {

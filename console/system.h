@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/screen_and_keyboard.h"
 #include "console/files.h"
 #include "console/host_path.h"
 #include "console/platform.h"
@@ -34,7 +34,7 @@ inline constexpr int anyFileAttributes = 7;
 
 class System {
  public:
-  System(Console& console, Files& files, Platform& platform);
+  System(ScreenAndKeyboard& screenAndKeyboard, Files& files, Platform& platform);
 
   // The command line after the program's name: leading blanks removed, a to z in capitals, never
   // cut; host words joined by blanks with every "/" turned into "\".
@@ -80,7 +80,7 @@ class System {
   [[noreturn]] void endProgram();
 
  private:
-  Console& console_;
+  ScreenAndKeyboard& screenAndKeyboard_;
   Files& files_;
   Platform& platform_;
 };

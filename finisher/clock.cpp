@@ -48,9 +48,9 @@ ClockColours clockColoursOf(const Text& configurationLine5) {
 std::chrono::milliseconds showClock(Services& services, ClockColours colours) {
   const console::LocalTime now = services.system.localTime();
   const Text clockText = twelveHourTime(console::timeOfDayTextOf(now), Seconds::shown);
-  services.console.placeCursor(clockRow, clockColumn);
-  services.console.setColours(colours.foreground, colours.background);
-  services.console.printText(clockText, console::LineEnd::follows);
+  services.screenAndKeyboard.placeCursor(clockRow, clockColumn);
+  services.screenAndKeyboard.setColours(colours.foreground, colours.background);
+  services.screenAndKeyboard.printText(clockText, console::LineEnd::follows);
   return console::timeOfDayTextChangesIn(now);
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 using console::blanks;
 using console::character;
-using console::Console;
+using console::ScreenAndKeyboard;
 using console::Files;
 
 constexpr int pageRows = 23;
@@ -209,15 +209,15 @@ Text rowText(std::string_view line, bool utf8, int columnOffset) {
   return row;
 }
 
-void drawBars(Console& console, const Text& title) {
-  console.setColours(0, 7);
-  console.placeCursor(25, 1);
-  console.printText(blanks(rowWidth), console::LineEnd::follows);
-  console.printCentred(25, commandText());
-  console.placeCursor(1, 1);
-  console.printText(blanks(rowWidth), console::LineEnd::follows);
+void drawBars(ScreenAndKeyboard& screenAndKeyboard, const Text& title) {
+  screenAndKeyboard.setColours(0, 7);
+  screenAndKeyboard.placeCursor(25, 1);
+  screenAndKeyboard.printText(blanks(rowWidth), console::LineEnd::follows);
+  screenAndKeyboard.printCentred(25, commandText());
+  screenAndKeyboard.placeCursor(1, 1);
+  screenAndKeyboard.printText(blanks(rowWidth), console::LineEnd::follows);
   // The title holds the current directory's name, a host text: its control codes are glyphs too.
-  console.printCentredGlyphs(1, title);
+  screenAndKeyboard.printCentredGlyphs(1, title);
 }
 
 // A line's first characters, as many as asked for, and whether they are UTF-8 text.
@@ -242,8 +242,8 @@ void drawPage(Services& services, LineIndex& index, const Position& at) {
     const std::size_t characters = static_cast<std::size_t>(at.columnOffset - 1) + rowWidth;
     bool utf8 = false;
     const Text line = lineNumber <= lineCount ? lineStart(services.files, index, lineNumber, characters, utf8) : Text();
-    services.console.placeCursor(row, 1, console::CursorShown::hidden);
-    services.console.printGlyphs(rowText(line, utf8, at.columnOffset));
+    services.screenAndKeyboard.placeCursor(row, 1, console::CursorShown::hidden);
+    services.screenAndKeyboard.printGlyphs(rowText(line, utf8, at.columnOffset));
   }
   standOnAnswer(services, firstPageRow, 1);
 }
@@ -257,31 +257,31 @@ int linesKnownFor(const Text& key, LineIndex& index, const Position& at) {
 
 // The next key. Until it comes, and once the page is out, the lines ahead are indexed a step at a
 // time; then the wait sleeps.
-Text waitForKey(Console& console, LineIndex& index) {
+Text waitForKey(ScreenAndKeyboard& screenAndKeyboard, LineIndex& index) {
   for (;;) {
-    if (!index.complete()) console.wakeWithin(std::chrono::milliseconds(0));
-    Text key = console.pollKey();
+    if (!index.complete()) screenAndKeyboard.wakeWithin(std::chrono::milliseconds(0));
+    Text key = screenAndKeyboard.pollKey();
     if (!key.empty()) return key;
     index.indexAhead();
   }
 }
 
 void showFile(Services& services, const Text& fileName) {
-  Console& console = services.console;
-  console.clearScreen();
+  ScreenAndKeyboard& screenAndKeyboard = services.screenAndKeyboard;
+  screenAndKeyboard.clearScreen();
   const Text title = listTitleText(services.system.currentDirectoryOnScreen(), fileName);
   services.files.openForReading(fileName, listFileNumber);
   LineIndex index(services.files);
-  drawBars(console, title);
-  console.setColours(7, 1);
-  console.setTextWindow(firstPageRow, lastPageRow);
+  drawBars(screenAndKeyboard, title);
+  screenAndKeyboard.setColours(7, 1);
+  screenAndKeyboard.setTextWindow(firstPageRow, lastPageRow);
 
   Position at;
   for (;;) {
     drawPage(services, index, at);
     After next = After::wait;
     while (next == After::wait) {
-      const Text key = waitForKey(console, index);
+      const Text key = waitForKey(screenAndKeyboard, index);
       at.lineCount = linesKnownFor(key, index, at);
       next = handleKey(key, at);
     }
@@ -313,8 +313,8 @@ void viewListFile(Services& services, const Text& fileName) {
     if (error.address.module != console::address::openForReading.module) throw;
   }
   services.files.closeFile(listFileNumber);
-  services.console.resetTextWindow();
-  services.console.setColours(7, 1);
+  services.screenAndKeyboard.resetTextWindow();
+  services.screenAndKeyboard.setColours(7, 1);
 }
 
 }  // namespace finisher

@@ -11,10 +11,10 @@ namespace finisher {
 
 namespace {
 
-void drawMainScreen(console::Console& console) {
-  console.setColours(0, 0);
-  console.clearScreen();
-  drawPanel(console, {.left = 10, .right = 70, .top = 2, .bottom = 15, .frame = {15, 7}, .inside = {1, 7}},
+void drawMainScreen(console::ScreenAndKeyboard& screenAndKeyboard) {
+  screenAndKeyboard.setColours(0, 0);
+  screenAndKeyboard.clearScreen();
+  drawPanel(screenAndKeyboard, {.left = 10, .right = 70, .top = 2, .bottom = 15, .frame = {15, 7}, .inside = {1, 7}},
             {{2, "[ PENNET  " + Text(shownVersion) + " ]"},
              {4, "Signs and stamps your reply, then offers a spell check"},
              {5, "Pick a signature key, or 0 to leave the reply as it is"},
@@ -54,16 +54,16 @@ std::optional<Text> signatureCodeOf(const Text& pressed) {
 
 void showList(Services& services, const Text& listFile) {
   if (!services.system.fileExists(listFile, console::anyFileAttributes)) return;
-  services.console.setColours(0, 0);
+  services.screenAndKeyboard.setColours(0, 0);
   viewListFile(services, listFile);
 }
 
 void dropToInterpreter(Services& services) {
-  auto& console = services.console;
-  console.setColours(7, 0);
-  console.clearScreen();
-  console.setColours(14, 0);
-  console.printText("Type EXIT to return to Pennet", console::LineEnd::follows);
+  auto& screenAndKeyboard = services.screenAndKeyboard;
+  screenAndKeyboard.setColours(7, 0);
+  screenAndKeyboard.clearScreen();
+  screenAndKeyboard.setColours(14, 0);
+  screenAndKeyboard.printText("Type EXIT to return to Pennet", console::LineEnd::follows);
   services.system.runInterpreter();
 }
 
@@ -79,7 +79,7 @@ void dropToInterpreter(Services& services) {
 // key sounds a short tone. A poll that finds no key wakes for the clock's next second, or
 // without a ticking clock only for a key.
 void mainMenu(Services& services, const Job& job) {
-  drawMainScreen(services.console);
+  drawMainScreen(services.screenAndKeyboard);
   const Text& clockLine = job.configurationLines[4];
   const bool clockShown = !switchedOff(clockLine);
   const ClockColours clockColours = clockColoursOf(clockLine);
@@ -89,15 +89,15 @@ void mainMenu(Services& services, const Job& job) {
   standOnAnswer(services, 7, 62);  // behind "[ENTER = 1]"
   for (;;) {
     if (clockTicks) {
-      services.console.wakeWithin(showClock(services, clockColours));
+      services.screenAndKeyboard.wakeWithin(showClock(services, clockColours));
     }
-    const Text key = services.console.pollKey();
+    const Text key = services.screenAndKeyboard.pollKey();
     if (key.empty()) continue;
     if (const auto listFile = listFileOf(key)) return showList(services, *listFile);
     if (isInterpreterKey(key)) return dropToInterpreter(services);
     if (key == "0") offerSpellCheck(services, job);
     if (const auto signatureCode = signatureCodeOf(key)) signatureRoad(services, job, *signatureCode);
-    services.console.playTone(100, 3);
+    services.screenAndKeyboard.playTone(100, 3);
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "console/console.h"
+#include "console/screen_and_keyboard.h"
 #include "console/text.h"
 
 namespace finisher {
@@ -26,6 +26,7 @@ struct PanelLine {
   console::Text text;
 };
 
-void drawPanel(console::Console& console, const Panel& panel, std::initializer_list<PanelLine> lines);
+void drawPanel(console::ScreenAndKeyboard& screenAndKeyboard, const Panel& panel,
+               std::initializer_list<PanelLine> lines);
 
 }  // namespace finisher

@@ -25,11 +25,11 @@ std::optional<Text> findSignatureFile(console::System& system, const Job& job, c
 
 // True when the open signature file reads as UTF-8 text; it is read through once and left at its
 // start again.
-bool signatureIsUtf8(console::Files& files, console::Console& console) {
+bool signatureIsUtf8(console::Files& files, console::ScreenAndKeyboard& screenAndKeyboard) {
   console::Utf8Scan scan;
   const console::LineReader::LineRuns seen = [&scan](std::string_view run) { scan.take(run); };
   while (scan.valid() && !files.atEndOfFile(signatureFileNumber)) {
-    console.checkStop();
+    screenAndKeyboard.checkStop();
     files.skipLine(signatureFileNumber, seen);
     scan.endLine();
   }
@@ -39,35 +39,36 @@ bool signatureIsUtf8(console::Files& files, console::Console& console) {
 
 // A UTF-8 signature goes into the reply in the reply's charset when one is set; every other file
 // is copied byte for byte, since its charset cannot be known.
-void copySignature(console::Files& files, console::Console& console, std::optional<console::Charset> replyCharset) {
-  const bool convert = replyCharset && signatureIsUtf8(files, console);
+void copySignature(console::Files& files, console::ScreenAndKeyboard& screenAndKeyboard,
+                   std::optional<console::Charset> replyCharset) {
+  const bool convert = replyCharset && signatureIsUtf8(files, screenAndKeyboard);
   // A signature of any length is copied whole, line by line.
   while (!files.atEndOfFile(signatureFileNumber)) {
-    console.checkStop();
+    screenAndKeyboard.checkStop();
     const Text line = files.readLine(signatureFileNumber);
     files.writeLine(replyFileNumber, convert ? console::convertUtf8(line, *replyCharset) : line);
   }
 }
 
 [[noreturn]] void missingSignatureBox(Services& services) {
-  auto& console = services.console;
-  drawPanel(console, {.left = 30, .right = 50, .top = 14, .bottom = 21, .frame = {14, 4}, .inside = {14, 4}},
+  auto& screenAndKeyboard = services.screenAndKeyboard;
+  drawPanel(screenAndKeyboard, {.left = 30, .right = 50, .top = 14, .bottom = 21, .frame = {14, 4}, .inside = {14, 4}},
             {{15, "Where the heck is:"}, {17, fallbackSignatureFile}, {19, "File not Found"}});
   standOnAnswer(services, 15, 31);
-  console.pauseSeconds(3);
-  console.setColours(7, 0);
-  console.clearScreen();
+  screenAndKeyboard.pauseSeconds(3);
+  screenAndKeyboard.setColours(7, 0);
+  screenAndKeyboard.clearScreen();
   services.system.endProgram();
 }
 
 // While another program appends to the reply, the screen says so and the signature waits.
-void waitForOtherAppender(console::Console& console, bool& shown) {
+void waitForOtherAppender(console::ScreenAndKeyboard& screenAndKeyboard, bool& shown) {
   if (!shown) {
-    console.setColours(15, 1);
-    console.printCentred(24, " The reply is being signed elsewhere: waiting until that is done ");
+    screenAndKeyboard.setColours(15, 1);
+    screenAndKeyboard.printCentred(24, " The reply is being signed elsewhere: waiting until that is done ");
     shown = true;
   }
-  console.idle(lockRetryWait);
+  screenAndKeyboard.idle(lockRetryWait);
 }
 
 }  // namespace
@@ -77,14 +78,14 @@ void waitForOtherAppender(console::Console& console, bool& shown) {
 void appendSignature(Services& services, const Job& job, const Text& signatureCode) {
   bool waitShown = false;
   services.files.openForAppendingWhole(job.reply, replyFileNumber,
-                                       [&] { waitForOtherAppender(services.console, waitShown); });
+                                       [&] { waitForOtherAppender(services.screenAndKeyboard, waitShown); });
   const auto signatureFile = findSignatureFile(services.system, job, signatureCode);
   if (!signatureFile) missingSignatureBox(services);
   // A reply whose last line has no line end gets one, so the signature never runs into the
   // user's last words.
   if (!services.files.atLineStart(replyFileNumber)) services.files.writeLine(replyFileNumber, "");
   services.files.openForReading(*signatureFile, signatureFileNumber);
-  copySignature(services.files, services.console, job.replyCharset);
+  copySignature(services.files, services.screenAndKeyboard, job.replyCharset);
 }
 
 }  // namespace finisher

@@ -9,10 +9,10 @@ namespace finisher {
 namespace {
 
 void drawSpellCheckPanel(Services& services) {
-  auto& console = services.console;
-  console.setColours(0, 0);
-  console.clearScreen();
-  drawPanel(console, {.left = 20, .right = 60, .top = 4, .bottom = 12, .frame = {1, 7}, .inside = {1, 7}},
+  auto& screenAndKeyboard = services.screenAndKeyboard;
+  screenAndKeyboard.setColours(0, 0);
+  screenAndKeyboard.clearScreen();
+  drawPanel(screenAndKeyboard, {.left = 20, .right = 60, .top = 4, .bottom = 12, .frame = {1, 7}, .inside = {1, 7}},
             {{4, "[ Pennet Spell Shell ]"},
              {6, "Run Spell Checker ?"},
              {8, " y / [ N ] "},
@@ -22,9 +22,9 @@ void drawSpellCheckPanel(Services& services) {
 }
 
 // Waits for Y (true) or N or ENTER (false); every other key is ignored.
-bool userWantsSpellCheck(console::Console& console) {
+bool userWantsSpellCheck(console::ScreenAndKeyboard& screenAndKeyboard) {
   for (;;) {
-    const Text key = console::toCapitals(console.pollKey());
+    const Text key = console::toCapitals(screenAndKeyboard.pollKey());
     if (key == "Y") return true;
     if (key == "N" || key == Text(1, console::enterKey)) return false;
   }
@@ -33,13 +33,14 @@ bool userWantsSpellCheck(console::Console& console) {
 // The checker ended with a non-zero status (missing, failing, stopped): its output stays in view
 // with a line under it, and a person at the terminal reads it before the screen is cleared. The
 // reply stays as it is.
-void reportUnfinishedCheck(console::Console& console) {
-  console.setColours(7, 0);
-  if (console.screen().column() > 1) console.printText("", console::LineEnd::follows);
-  const bool person = console.readByAPerson();
-  console.printText(std::string("The spell check did not run to the end.") + (person ? " Press any key." : ""), console::LineEnd::none);
+void reportUnfinishedCheck(console::ScreenAndKeyboard& screenAndKeyboard) {
+  screenAndKeyboard.setColours(7, 0);
+  if (screenAndKeyboard.screen().column() > 1) screenAndKeyboard.printText("", console::LineEnd::follows);
+  const bool person = screenAndKeyboard.readByAPerson();
+  screenAndKeyboard.printText(std::string("The spell check did not run to the end.") + (person ? " Press any key." : ""),
+                              console::LineEnd::none);
   if (person) {
-    while (console.pollKey().empty()) {
+    while (screenAndKeyboard.pollKey().empty()) {
     }
   }
 }
@@ -47,10 +48,10 @@ void reportUnfinishedCheck(console::Console& console) {
 // Cleared in light grey on black, the colours DOS leaves behind: a terminal shows them in its own
 // colours, so what comes after the program starts on a screen that looks cleared.
 [[noreturn]] void exitSequence(Services& services) {
-  auto& console = services.console;
-  console.setColours(7, 0);
-  console.clearScreen();
-  console.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
+  auto& screenAndKeyboard = services.screenAndKeyboard;
+  screenAndKeyboard.setColours(7, 0);
+  screenAndKeyboard.clearScreen();
+  screenAndKeyboard.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
   services.files.closeAllFiles();
   services.system.endProgram();
 }
@@ -63,10 +64,12 @@ void offerSpellCheck(Services& services, const Job& job) {
     // The checker's own command stays as the user wrote it; the reply goes to it as the file that
     // was signed, quoted as one word.
     const console::CommandWords reply = services.system.pathWord(job.reply);
-    if (userWantsSpellCheck(services.console)) {
+    if (userWantsSpellCheck(services.screenAndKeyboard)) {
       // What the checker prints starts on the line below the panel, not inside it.
-      services.console.placeCursor(13, 1);
-      if (!services.system.runCommand(job.configurationLines[0], reply)) reportUnfinishedCheck(services.console);
+      services.screenAndKeyboard.placeCursor(13, 1);
+      if (!services.system.runCommand(job.configurationLines[0], reply)) {
+        reportUnfinishedCheck(services.screenAndKeyboard);
+      }
     }
   }
   exitSequence(services);

@@ -18,15 +18,15 @@ void readConfiguration(Services& services, Job& job) {
 }
 
 [[noreturn]] void missingConfigurationNotice(Services& services) {
-  auto& console = services.console;
-  console.setColours(30, 0);
-  console.clearScreen();
-  console.printCentred(14, "N O   C O N F I G U R A T I O N   F I L E    F O U N D");
-  console.setColours(15, 0);
-  console.printCentred(15, "Check your EDITOR.BAT and make sure you change to the Directory");
-  console.printCentred(16, "where PENNET.EXE is located prior to calling PENNET.EXE      ");
+  auto& screenAndKeyboard = services.screenAndKeyboard;
+  screenAndKeyboard.setColours(30, 0);
+  screenAndKeyboard.clearScreen();
+  screenAndKeyboard.printCentred(14, "N O   C O N F I G U R A T I O N   F I L E    F O U N D");
+  screenAndKeyboard.setColours(15, 0);
+  screenAndKeyboard.printCentred(15, "Check your EDITOR.BAT and make sure you change to the Directory");
+  screenAndKeyboard.printCentred(16, "where PENNET.EXE is located prior to calling PENNET.EXE      ");
   standOnAnswer(services, 14, 13);
-  console.pauseSeconds(2);
+  screenAndKeyboard.pauseSeconds(2);
   services.system.endProgram();
 }
 
@@ -43,7 +43,9 @@ bool screenReaderSetting(console::System& system) {
 }
 
 void standOnAnswer(Services& services, int row, int column) {
-  if (screenReaderSetting(services.system)) services.console.placeCursor(row, column, console::CursorShown::shown);
+  if (screenReaderSetting(services.system)) {
+    services.screenAndKeyboard.placeCursor(row, column, console::CursorShown::shown);
+  }
 }
 
 void startUpPass(Services& services, Job& job) {

@@ -21,7 +21,7 @@ console::Text locationFile(console::System& system) {
 }  // namespace
 
 void run(console::Services& services) {
-  services.console.clearScreen();
+  services.screenAndKeyboard.clearScreen();
   // The arguments leave for the shell as the host gave them, each quoted as one word, so that
   // blanks, quotes and shell characters in a file's name reach the command unchanged.
   const console::CommandWords arguments = services.system.argumentWords();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/console.h"
+#include "console/screen_and_keyboard.h"
 #include "console/testing/memory_terminal.h"
 
 namespace {
@@ -34,17 +34,17 @@ class ModifierTerminal : public console::MemoryTerminal {
 
 TEST(ModifierPause, AModifierAloneEndsThePauseAndQueuesNoKey) {
   ModifierTerminal terminal(500ms);
-  console::Console console(terminal);
-  console.pauseSeconds(2);
+  console::ScreenAndKeyboard screenAndKeyboard(terminal);
+  screenAndKeyboard.pauseSeconds(2);
   EXPECT_GE(terminal.clock(), 500ms);
   EXPECT_LT(terminal.clock(), 1000ms) << "the pause ran on past the key press";
-  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "");
 }
 
 TEST(ModifierPause, AModifierEndsAWaitForAKey) {
   ModifierTerminal terminal(3000ms);
-  console::Console console(terminal);
-  console.pauseSeconds(0);
+  console::ScreenAndKeyboard screenAndKeyboard(terminal);
+  screenAndKeyboard.pauseSeconds(0);
   EXPECT_GE(terminal.clock(), 3000ms);
   EXPECT_LT(terminal.clock(), 3200ms);
 }

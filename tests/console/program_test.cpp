@@ -52,7 +52,7 @@ TEST_F(ProgramTest, AStopFromOutsideWritesWhatTheFilesHeldBack) {
   int code = run([](Services& s) {
     s.files.openForAppending("REPLY.MSG", 2);
     s.files.writeLine(2, "signed");
-    s.console.pollKey();
+    s.screenAndKeyboard.pollKey();
     ADD_FAILURE() << "the program went on after the stop";
   });
   EXPECT_EQ(code, 128 + 15);

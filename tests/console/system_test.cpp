@@ -34,9 +34,9 @@ class SystemTest : public ::testing::Test {
   testing_support::TempDir dir;
   console::MemoryPlatform platform;
   console::MemoryTerminal terminal;
-  console::Console console{terminal};
+  console::ScreenAndKeyboard screenAndKeyboard{terminal};
   console::Files files{platform};
-  console::System system{console, files, platform};
+  console::System system{screenAndKeyboard, files, platform};
 };
 
 TEST_F(SystemTest, CommandLineIsTheHostWordsInDosForm) {

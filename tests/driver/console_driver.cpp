@@ -37,35 +37,35 @@ std::string keyCodes(const Text& key) {
   return codes + "]";
 }
 
-Text waitForKey(console::Console& console) {
+Text waitForKey(console::ScreenAndKeyboard& screenAndKeyboard) {
   for (;;) {
-    if (Text key = console.pollKey(); !key.empty()) return key;
+    if (Text key = screenAndKeyboard.pollKey(); !key.empty()) return key;
   }
 }
 
 void clockLoop(Services& services, int seconds) {
-  console::Console& console = services.console;
-  const auto end = console.terminal().now() + std::chrono::seconds(seconds);
-  while (console.terminal().now() < end) {
-    Text key = console.pollKey();
+  console::ScreenAndKeyboard& screenAndKeyboard = services.screenAndKeyboard;
+  const auto end = screenAndKeyboard.terminal().now() + std::chrono::seconds(seconds);
+  while (screenAndKeyboard.terminal().now() < end) {
+    Text key = screenAndKeyboard.pollKey();
     if (key == "q") return;
     if (!key.empty()) {
-      console.placeCursor(3, 1);
-      console.printText(key, console::LineEnd::none);
+      screenAndKeyboard.placeCursor(3, 1);
+      screenAndKeyboard.printText(key, console::LineEnd::none);
     }
-    console.placeCursor(1, 70);
-    console.printText(services.system.timeOfDayText() + " AM", console::LineEnd::none);
+    screenAndKeyboard.placeCursor(1, 70);
+    screenAndKeyboard.printText(services.system.timeOfDayText() + " AM", console::LineEnd::none);
   }
 }
 
 void run(Services& services, const Command& command) {
-  if (driver::applyToScreen(services.console.screen(), command)) return;
-  console::Console& console = services.console;
+  if (driver::applyToScreen(services.screenAndKeyboard.screen(), command)) return;
+  console::ScreenAndKeyboard& screenAndKeyboard = services.screenAndKeyboard;
   const std::vector<int>& n = command.numbers;
   const std::string& name = command.name;
-  if (name == "poll") console.printText(keyCodes(waitForKey(console)), console::LineEnd::none);
-  else if (name == "pause") console.pauseSeconds(n[0]);
-  else if (name == "tone") console.playTone(n[0], n[1]);
+  if (name == "poll") screenAndKeyboard.printText(keyCodes(waitForKey(screenAndKeyboard)), console::LineEnd::none);
+  else if (name == "pause") screenAndKeyboard.pauseSeconds(n[0]);
+  else if (name == "tone") screenAndKeyboard.playTone(n[0], n[1]);
   else if (name == "run") services.system.runCommand(command.text);
   else if (name == "shell") services.system.runInterpreter();
   else if (name == "clock") clockLoop(services, n[0]);

@@ -39,9 +39,9 @@ TEST(SystemEndToEnd, TheMessagePathReachesTheShellIntact) {
 
   console::PosixPlatform platform(0, nullptr);
   console::MemoryTerminal terminal;
-  console::Console console(terminal);
+  console::ScreenAndKeyboard screenAndKeyboard(terminal);
   console::Files files(platform);
-  console::System system(console, files, platform);
+  console::System system(screenAndKeyboard, files, platform);
   const std::string dosMessage = console::dosDirectoryOf(dir.path().string()) + "\\" + hostile + "\\REPLY.MSG";
   const std::string command = console::host::quoteForSystemShell(dir.file("record").string());
   ASSERT_LE(command.size() + 1 + dosMessage.size(), 124u);

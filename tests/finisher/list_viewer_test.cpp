@@ -104,7 +104,7 @@ class ListViewer : public ::testing::Test {
     if (thenEsc) keys.push_back(esc);
     for (std::size_t i = 0; i < keys.size(); ++i) terminal.typeAt(100ms * static_cast<long>(i + 1), keys[i]);
     exitCode = console::runProgram("PENNET", terminal, platform, [&](console::Services& services) {
-      services.console.setColours(0, 0);
+      services.screenAndKeyboard.setColours(0, 0);
       currentDirectory = services.system.currentDirectory();
       finisher::viewListFile(services, fileName);
       fileStillOpen = services.files.isOpen(finisher::listFileNumber);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console/screen_and_keyboard.h"
 #include "console/dos_path.h"
 #include "console/files.h"
 #include "console/testing/memory_platform.h"
@@ -29,8 +29,8 @@ class WindowsFiles : public ::testing::Test {
   console::MemoryPlatform platform;
   console::Files files{platform};
   console::MemoryTerminal terminal;
-  console::Console console{terminal};
-  console::System system{console, files, platform};
+  console::ScreenAndKeyboard screenAndKeyboard{terminal};
+  console::System system{screenAndKeyboard, files, platform};
 };
 
 struct AppendCase {

@@ -1,5 +1,5 @@
-// The console: the screen model together with the keyboard queue, pauses and tones, shown on a
-// Terminal.
+// The screen and keyboard of the DOS machine: the screen model together with the keyboard queue,
+// pauses and tones, shown on a Terminal.
 #pragma once
 
 #include <deque>
@@ -15,9 +15,9 @@ namespace console {
 // The length of a pause of n seconds in ticks: 18n plus n/5 rounded (36 for 2 s, 55 for 3 s).
 long pauseTicks(long seconds);
 
-class Console {
+class ScreenAndKeyboard {
  public:
-  explicit Console(Terminal& terminal);
+  explicit ScreenAndKeyboard(Terminal& terminal);
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }

@@ -1,4 +1,4 @@
-#include "console/console.h"
+#include "console/screen_and_keyboard.h"
 
 #include <algorithm>
 #include <thread>
@@ -27,23 +27,23 @@ milliseconds ticksToMilliseconds(long ticks) {
 
 long pauseTicks(long seconds) { return 18 * seconds + (seconds + 2) / 5; }
 
-Console::Console(Terminal& terminal) : terminal_(terminal) {}
+ScreenAndKeyboard::ScreenAndKeyboard(Terminal& terminal) : terminal_(terminal) {}
 
-bool Console::takeInput(milliseconds wait) { return queueInput(terminal_.readKeys(wait)); }
+bool ScreenAndKeyboard::takeInput(milliseconds wait) { return queueInput(terminal_.readKeys(wait)); }
 
-void Console::takeWaitingInput() { queueInput(terminal_.readWaitingKeys()); }
+void ScreenAndKeyboard::takeWaitingInput() { queueInput(terminal_.readWaitingKeys()); }
 
-bool Console::queueInput(KeyInput input) {
+bool ScreenAndKeyboard::queueInput(KeyInput input) {
   inputEnded_ = input.ended;
   for (auto& key : input.keys) queue_.push_back(std::move(key));
   return !input.keys.empty() || input.keyWentDown;
 }
 
-void Console::checkStop() {
+void ScreenAndKeyboard::checkStop() {
   if (int signal = terminal_.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
 }
 
-Text Console::pollKey() {
+Text ScreenAndKeyboard::pollKey() {
   if (queue_.empty()) takeInput(milliseconds(0));
   if (queue_.empty() && !inputEnded_) {
     present();
@@ -60,7 +60,7 @@ Text Console::pollKey() {
   return key;
 }
 
-void Console::pauseSeconds(long seconds) {
+void ScreenAndKeyboard::pauseSeconds(long seconds) {
   if (seconds < 0 || seconds > longestPause) raiseRunTimeError(error::illegalFunctionCall, address::pauseSeconds);
   present();
   // Keys that were already typed stay queued and do not end the pause.
@@ -82,7 +82,7 @@ void Console::pauseSeconds(long seconds) {
   }
 }
 
-void Console::waitForNewKey() {
+void ScreenAndKeyboard::waitForNewKey() {
   for (;;) {
     checkStop();
     if (inputEnded_) raiseRunTimeError(error::inputPastEndOfFile, address::pauseSeconds);
@@ -90,7 +90,7 @@ void Console::waitForNewKey() {
   }
 }
 
-void Console::playTone(int frequency, [[maybe_unused]] int ticks) {
+void ScreenAndKeyboard::playTone(int frequency, [[maybe_unused]] int ticks) {
   if (frequency < lowestFrequency || frequency > highestFrequency) {
     raiseRunTimeError(error::illegalFunctionCall, address::playTone);
   }
@@ -98,13 +98,13 @@ void Console::playTone(int frequency, [[maybe_unused]] int ticks) {
   terminal_.soundBell();
 }
 
-void Console::idle(milliseconds wait) {
+void ScreenAndKeyboard::idle(milliseconds wait) {
   present();
   std::this_thread::sleep_for(wait);
   checkStop();
 }
 
-void Console::present() {
+void ScreenAndKeyboard::present() {
   terminal_.present(screen_);
   // Several bells rung between two presents would only blur into one.
   if (screen_.takeBells() > 0) terminal_.soundBell();

@@ -1,4 +1,4 @@
-#include "console/console.h"
+#include "console/screen_and_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -30,48 +30,48 @@ void expectRunTimeError(const std::function<void()>& operation, int number, Addr
 class ConsoleTest : public testing::Test {
  protected:
   MemoryTerminal terminal;
-  Console console{terminal};
+  ScreenAndKeyboard screenAndKeyboard{terminal};
 };
 
 TEST_F(ConsoleTest, PollTakesKeysOldestFirstAndNeverWaitsForOne) {
   terminal.keepInputOpen(true);
   terminal.type({up, enter});
-  EXPECT_EQ(console.pollKey(), up);
-  EXPECT_EQ(console.pollKey(), enter);
+  EXPECT_EQ(screenAndKeyboard.pollKey(), up);
+  EXPECT_EQ(screenAndKeyboard.pollKey(), enter);
   EXPECT_EQ(terminal.clock(), 0ms);
-  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "");
   EXPECT_GT(terminal.clock(), 0ms) << "an idle poll sleeps on the input instead of spinning";
 }
 
 TEST_F(ConsoleTest, IdlePollSleepsUntilAKeyUnlessTheScreenChangesSooner) {
   terminal.keepInputOpen(true);
   terminal.typeAt(5000ms, enter);
-  console.wakeWithin(300ms);
-  EXPECT_EQ(console.pollKey(), "");
+  screenAndKeyboard.wakeWithin(300ms);
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "");
   EXPECT_EQ(terminal.clock(), 300ms) << "the poll wakes for the change it was told of";
-  EXPECT_EQ(console.pollKey(), enter) << "without a change to come it sleeps until the key";
+  EXPECT_EQ(screenAndKeyboard.pollKey(), enter) << "without a change to come it sleeps until the key";
   EXPECT_EQ(terminal.clock(), 5000ms);
 }
 
 TEST_F(ConsoleTest, IdlePollPresentsTheScreenFirst) {
   terminal.keepInputOpen(true);
-  console.printText("hello", console::LineEnd::none);
-  EXPECT_EQ(console.pollKey(), "");
+  screenAndKeyboard.printText("hello", console::LineEnd::none);
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "");
   EXPECT_EQ(terminal.presents(), 1);
   EXPECT_EQ(screenText(terminal.shown()), "hello\n");
-  EXPECT_FALSE(console.screen().written(1, 1));
+  EXPECT_FALSE(screenAndKeyboard.screen().written(1, 1));
 }
 
 TEST_F(ConsoleTest, PollSeesAKeyThatArrivesDuringItsShortWait) {
   terminal.keepInputOpen(true);
   terminal.typeAt(5ms, enter);
-  EXPECT_EQ(console.pollKey(), enter);
+  EXPECT_EQ(screenAndKeyboard.pollKey(), enter);
 }
 
 TEST_F(ConsoleTest, EndedInputRaisesInputPastEndOnceTheQueueIsEmpty) {
   terminal.type("3");
-  EXPECT_EQ(console.pollKey(), "3");
-  expectRunTimeError([&] { console.pollKey(); }, error::inputPastEndOfFile, address::pollKey);
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "3");
+  expectRunTimeError([&] { screenAndKeyboard.pollKey(); }, error::inputPastEndOfFile, address::pollKey);
 }
 
 TEST_F(ConsoleTest, StopFromOutsideEndsTheProgram) {
@@ -79,7 +79,7 @@ TEST_F(ConsoleTest, StopFromOutsideEndsTheProgram) {
   terminal.type("x");
   terminal.requestStop(15);
   try {
-    console.pollKey();
+    screenAndKeyboard.pollKey();
     FAIL() << "the program went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 128 + 15);
@@ -98,7 +98,7 @@ TEST(PauseTicks, EighteenPerSecondPlusAFifthRounded) {
 
 TEST_F(ConsoleTest, PauseRunsItsFullLengthOfTicks) {
   terminal.keepInputOpen(true);
-  console.pauseSeconds(3);
+  screenAndKeyboard.pauseSeconds(3);
   EXPECT_GE(terminal.clock(), 3022ms);  // 55 ticks of 1/18.2 s
   EXPECT_LE(terminal.clock(), 3030ms);
   EXPECT_GE(terminal.presents(), 1);
@@ -107,21 +107,21 @@ TEST_F(ConsoleTest, PauseRunsItsFullLengthOfTicks) {
 TEST_F(ConsoleTest, KeyDuringThePauseEndsItAndStaysQueued) {
   terminal.keepInputOpen(true);
   terminal.typeAt(1000ms, "y");
-  console.pauseSeconds(3);
+  screenAndKeyboard.pauseSeconds(3);
   EXPECT_EQ(terminal.clock(), 1000ms);
-  EXPECT_EQ(console.pollKey(), "y");
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "y");
 }
 
 TEST_F(ConsoleTest, KeyWaitingBeforeThePauseDoesNotShortenIt) {
   terminal.keepInputOpen(true);
   terminal.type("y");
-  console.pauseSeconds(3);
+  screenAndKeyboard.pauseSeconds(3);
   EXPECT_GE(terminal.clock(), 3022ms);
-  EXPECT_EQ(console.pollKey(), "y");
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "y");
 }
 
 TEST_F(ConsoleTest, PauseLastsItsLengthAfterTheInputHasEnded) {
-  console.pauseSeconds(2);
+  screenAndKeyboard.pauseSeconds(2);
   EXPECT_GE(terminal.clock(), 1978ms);  // 36 ticks
   EXPECT_LE(terminal.clock(), 1990ms);
 }
@@ -141,8 +141,8 @@ class EndedHostInput : public MemoryTerminal {
 
 TEST(ConsolePause, EndedInputThatAnswersAtOnceIsNotPolledInABusyLoop) {
   EndedHostInput terminal;
-  Console console(terminal);
-  console.pauseSeconds(1);
+  ScreenAndKeyboard screenAndKeyboard(terminal);
+  screenAndKeyboard.pauseSeconds(1);
   EXPECT_LT(terminal.reads, 40);
 }
 
@@ -150,39 +150,39 @@ TEST_F(ConsoleTest, PauseOfZeroWaitsForANewKeyOnly) {
   terminal.keepInputOpen(true);
   terminal.type("a");
   terminal.typeAt(60000ms, "b");
-  console.pauseSeconds(0);
+  screenAndKeyboard.pauseSeconds(0);
   EXPECT_EQ(terminal.clock(), 60000ms);
-  EXPECT_EQ(console.pollKey(), "a");
-  EXPECT_EQ(console.pollKey(), "b");
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "a");
+  EXPECT_EQ(screenAndKeyboard.pollKey(), "b");
 }
 
 TEST_F(ConsoleTest, PauseOfZeroOnEndedInputIsInputPastEnd) {
-  expectRunTimeError([&] { console.pauseSeconds(0); }, error::inputPastEndOfFile, address::pauseSeconds);
+  expectRunTimeError([&] { screenAndKeyboard.pauseSeconds(0); }, error::inputPastEndOfFile, address::pauseSeconds);
 }
 
 TEST_F(ConsoleTest, PauseOutOfRangeIsAnIllegalCall) {
   for (long seconds : {-1L, 131072L}) {
-    expectRunTimeError([&] { console.pauseSeconds(seconds); }, error::illegalFunctionCall, address::pauseSeconds);
+    expectRunTimeError([&] { screenAndKeyboard.pauseSeconds(seconds); }, error::illegalFunctionCall, address::pauseSeconds);
   }
   EXPECT_EQ(terminal.clock(), 0ms);
 }
 
 TEST_F(ConsoleTest, ToneRangeAndBell) {
   for (int frequency : {36, 1, 0, -100, 32768}) {
-    expectRunTimeError([&] { console.playTone(frequency, 3); }, error::illegalFunctionCall, address::playTone);
+    expectRunTimeError([&] { screenAndKeyboard.playTone(frequency, 3); }, error::illegalFunctionCall, address::playTone);
   }
   EXPECT_EQ(terminal.bells(), 0);
-  for (int frequency : {37, 100, 32767}) console.playTone(frequency, 3);
+  for (int frequency : {37, 100, 32767}) screenAndKeyboard.playTone(frequency, 3);
   EXPECT_EQ(terminal.bells(), 3);
   EXPECT_EQ(terminal.clock(), 0ms) << "a tone does not hold the program up";
 }
 
 TEST_F(ConsoleTest, PrintedBellsOfOnePresentSoundOnce) {
-  console.printText("\a\a\a", console::LineEnd::none);
+  screenAndKeyboard.printText("\a\a\a", console::LineEnd::none);
   EXPECT_EQ(terminal.bells(), 0);
-  console.present();
+  screenAndKeyboard.present();
   EXPECT_EQ(terminal.bells(), 1);
-  console.present();
+  screenAndKeyboard.present();
   EXPECT_EQ(terminal.bells(), 1);
 }
 
