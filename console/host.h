@@ -96,6 +96,9 @@ int setModifiedSecond(const std::string& hostPath, std::int64_t second);
 
 // The arguments, working directory, environment, clock and children of this process.
 std::unique_ptr<Platform> openProcessPlatform(int argc, char** argv);
+// After a stop from outside that ends with a core dump (SIGQUIT on POSIX), the program, its
+// terminal restored and its files closed, ends by that signal; after any other end this returns.
+void endAsTheStopSignalWould();
 
 // True when the system's shell would find the program to start: a name with a directory part as
 // it stands, else in the directories of the search path (a PATH value), as each host searches it.

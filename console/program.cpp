@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/host.h"
 #include "console/run_time_error.h"
 
 namespace console {
@@ -88,6 +89,15 @@ int runProgram(std::string_view programName, Terminal& terminal, Platform& platf
     exitCode = 255;
   }
   terminal.finish(screenAndKeyboard.screen());
+  return exitCode;
+}
+
+int runProgramOnHost(std::string_view programName, int argc, char** argv, const ProgramBody& body) {
+  std::unique_ptr<Platform> platform = host::openProcessPlatform(argc, argv);
+  std::unique_ptr<Terminal> terminal = openProcessTerminal();
+  const int exitCode = runProgram(programName, *terminal, *platform, body);
+  terminal.reset();
+  host::endAsTheStopSignalWould();
   return exitCode;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/host.h"
 #include "console/posix/terminal_mode.h"
 
 namespace console::host {

@@ -18,9 +18,6 @@ void recordSignals();
 
 // The first of SIGHUP, SIGTERM, SIGINT and SIGQUIT that arrived, else 0.
 int stopSignal();
-// After a SIGQUIT the program, its terminal restored and its files closed, ends by that signal
-// (with its core dump); after any other stop this returns.
-void endAsTheStopSignalWould();
 // True once after every resize of the terminal (and after every stop).
 bool takeResize();
 // Readable once a signal has been recorded since the last drain (-1 when there is no such pipe):

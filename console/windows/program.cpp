@@ -1,5 +1,4 @@
 #include "console/host.h"
-#include "console/program.h"
 #include "console/windows/platform.h"
 
 namespace console {
@@ -10,10 +9,7 @@ std::unique_ptr<Platform> host::openProcessPlatform(int /*argc*/, char** /*argv*
   return std::make_unique<windows::WindowsPlatform>();
 }
 
-int runProgramOnHost(std::string_view programName, int argc, char** argv, const ProgramBody& body) {
-  std::unique_ptr<Platform> platform = host::openProcessPlatform(argc, argv);
-  std::unique_ptr<Terminal> terminal = openProcessTerminal();
-  return runProgram(programName, *terminal, *platform, body);
-}
+// A console program on Windows ends by no signal of its own.
+void host::endAsTheStopSignalWould() {}
 
 }  // namespace console
