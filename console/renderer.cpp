@@ -1,6 +1,7 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "console/cp437.h"
@@ -118,18 +119,45 @@ bool looksAlike(const Cell& a, const Cell& b) {
 // so a grid cleared in those colours needs no drawing.
 constexpr Cell erasedCell{' ', dosDefaultAttribute};
 
-// A control sequence with one count, the count left out where it is 1.
+std::size_t digitCount(int number) {
+  std::size_t digits = 1;
+  for (; number >= 10; number /= 10) ++digits;
+  return digits;
+}
+
+void appendNumber(std::string& out, int number) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+// A control sequence with one count, the count left out where it is 1; and its length.
+void appendSequence(std::string& out, int count, char final) {
+  out += "\x1b[";
+  if (count != 1) appendNumber(out, count);
+  out += final;
+}
+std::size_t sequenceLength(int count) { return 3 + (count == 1 ? 0 : digitCount(count)); }
+
 std::string sequence(int count, char final) {
-  return "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + final;
+  std::string out;
+  appendSequence(out, count, final);
+  return out;
 }
 
-std::string absoluteMove(int row, int column) {
-  if (column == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+// A move to a row and column, "\x1b[H" for the top left; and its length.
+void appendAbsoluteMove(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) appendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    appendNumber(out, column);
+  }
+  out += 'H';
 }
-
-void keepShorter(std::string& best, std::string candidate) {
-  if (candidate.size() < best.size()) best = std::move(candidate);
+std::size_t absoluteMoveLength(int row, int column) {
+  if (column == 1) return row == 1 ? 3 : 3 + digitCount(row);
+  return 4 + digitCount(row) + digitCount(column);
 }
 
 // The SGR sequence that sets an attribute, from a reset so no earlier state can leak into it.
@@ -191,6 +219,7 @@ std::string Renderer::render(Screen& screen, TerminalSize size) {
 // of the terminal, and only the cells that do not look like that blank are drawn.
 std::string Renderer::drawCells(const Screen& screen, bool everything) {
   std::string out;
+  out.reserve(4096);  // a page of text, without growing on the way
   const int rows = std::min(size_.rows, screenRows);
   const int columns = std::min(size_.columns, screenColumns);
   if (everything) {
@@ -320,7 +349,9 @@ void Renderer::writeCell(std::string& out, int row, int column, const Cell& cell
 }
 
 void Renderer::appendGlyph(std::string& out, const Cell& cell) const {
-  if (options_.utf8) {
+  if (cell.character >= ' ' && cell.character < 0x7f) {
+    out += static_cast<char>(cell.character);  // ASCII shows as itself either way
+  } else if (options_.utf8) {
     out += glyphUtf8(cell.character);
   } else {
     out += glyphAscii(cell.character);
@@ -328,27 +359,50 @@ void Renderer::appendGlyph(std::string& out, const Cell& cell) const {
 }
 
 // The shortest bytes that take the terminal's cursor to the cell: an absolute move, a line start,
-// a line feed, a relative move, or writing again the cells on the way that the terminal already shows.
+// a line feed, a relative move, or writing again the cells on the way that the terminal already
+// shows. The ways are compared by their lengths; only the shortest (the first of equals) is made.
 void Renderer::moveTo(std::string& out, const Screen& screen, int row, int column) {
   const int fromRow = terminalCursor_.row, fromColumn = terminalCursor_.column;
   if (fromRow == row && fromColumn == column) return;
-  std::string best = absoluteMove(row, column);
+  enum class Way { absolute, lineStart, right, left, again, nextLineStart, lineFeed };
+  Way way = Way::absolute;
+  std::size_t shortest = absoluteMoveLength(row, column);
+  const auto consider = [&](Way candidate, std::size_t length) {
+    if (length < shortest) {
+      way = candidate;
+      shortest = length;
+    }
+  };
+  std::optional<std::string> again;
   if (fromRow > 0) {
     const bool wrapPending = fromColumn > size_.columns;
-    const std::string along = column == 1 ? "" : sequence(column - 1, 'C');
+    const std::size_t along = column == 1 ? 0 : sequenceLength(column - 1);
     if (fromRow == row) {
-      keepShorter(best, "\r" + along);
-      if (!wrapPending && column > fromColumn) keepShorter(best, sequence(column - fromColumn, 'C'));
-      if (!wrapPending && column < fromColumn) keepShorter(best, sequence(fromColumn - column, 'D'));
-      if (!wrapPending && column > fromColumn) {
-        if (auto again = rewriteOnTheWay(screen, row, fromColumn, column)) keepShorter(best, *again);
+      consider(Way::lineStart, 1 + along);
+      if (!wrapPending && column > fromColumn) consider(Way::right, sequenceLength(column - fromColumn));
+      if (!wrapPending && column < fromColumn) consider(Way::left, sequenceLength(fromColumn - column));
+      // Every cell written again takes a byte at least.
+      if (!wrapPending && column > fromColumn && static_cast<std::size_t>(column - fromColumn) < shortest) {
+        again = rewriteOnTheWay(screen, row, fromColumn, column);
+        if (again) consider(Way::again, again->size());
       }
     } else if (row == fromRow + 1) {
-      keepShorter(best, "\r\n" + along);
-      if (!wrapPending && column == fromColumn) keepShorter(best, "\n");
+      consider(Way::nextLineStart, 2 + along);
+      if (!wrapPending && column == fromColumn) consider(Way::lineFeed, 1);
     }
   }
-  out += best;
+  switch (way) {
+    case Way::absolute: appendAbsoluteMove(out, row, column); break;
+    case Way::right: appendSequence(out, column - fromColumn, 'C'); break;
+    case Way::left: appendSequence(out, fromColumn - column, 'D'); break;
+    case Way::again: out += *again; break;
+    case Way::lineFeed: out += '\n'; break;
+    case Way::lineStart:
+    case Way::nextLineStart:
+      out += way == Way::lineStart ? "\r" : "\r\n";
+      if (column != 1) appendSequence(out, column - 1, 'C');
+      break;
+  }
   terminalCursor_.row = row;
   terminalCursor_.column = column;
 }

@@ -14,10 +14,6 @@ constexpr std::uint8_t blank = ' ';
 constexpr std::uint8_t bell = 7, tab = 9, lineFeed = 10, home = 11, formFeed = 12, carriageReturn = 13;
 constexpr std::uint8_t cursorRight = 28, cursorLeft = 29, cursorUp = 30, cursorDown = 31;
 
-constexpr std::size_t indexOf(int row, int column) {
-  return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1));
-}
-
 }  // namespace
 
 std::uint8_t attributeOf(int foreground, int background) {
@@ -136,7 +132,6 @@ void Screen::drawFrame(int left, int right, int top, int bottom) {
   printAt(bottom, left + 1, bar, LineEnd::none);
 }
 
-const Cell& Screen::cell(int row, int column) const { return cells_.at(indexOf(row, column)); }
 int Screen::row() const { return row_; }
 int Screen::column() const { return column_; }
 bool Screen::cursorShown() const { return cursorShown_; }
@@ -156,7 +151,6 @@ void Screen::moveAfterChild(int row, int column) {
 
 int Screen::takeBells() { return std::exchange(bells_, 0); }
 
-bool Screen::written(int row, int column) const { return written_.at(indexOf(row, column)); }
 bool Screen::clearedSincePresented() const { return cleared_; }
 bool Screen::touched() const { return touched_; }
 
@@ -166,7 +160,7 @@ void Screen::markPresented() {
 }
 
 void Screen::putCell(int row, int column, Cell value) {
-  auto index = indexOf(row, column);
+  auto index = cellIndex(row, column);
   cells_[index] = value;
   written_[index] = true;
   touched_ = true;
@@ -251,7 +245,7 @@ void Screen::lineEnd() {
 void Screen::scrollWindow() {
   for (int row = windowTop_; row < windowBottom_; ++row) {
     for (int column = 1; column <= screenColumns; ++column) {
-      putCell(row, column, cells_[indexOf(row + 1, column)]);
+      putCell(row, column, cells_[cellIndex(row + 1, column)]);
     }
   }
   blankRow(windowBottom_);

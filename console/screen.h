@@ -51,7 +51,7 @@ class Screen {
   void printCentredGlyphs(int row, std::string_view text);
   void drawFrame(int left, int right, int top, int bottom);
 
-  const Cell& cell(int row, int column) const;
+  const Cell& cell(int row, int column) const { return cells_.at(cellIndex(row, column)); }
   int row() const;
   int column() const;  // 1 to 81; 81 means a wrap is pending
   bool cursorShown() const;
@@ -70,7 +70,7 @@ class Screen {
 
   // Change tracking for the display: which cells were written since the last markPresented(),
   // and whether a clear happened meanwhile (a clear blanks the whole terminal).
-  bool written(int row, int column) const;
+  bool written(int row, int column) const { return written_.at(cellIndex(row, column)); }
   bool clearedSincePresented() const;
   bool touched() const;  // any screen operation has written a cell since the program started
   void markPresented();
@@ -87,6 +87,10 @@ class Screen {
   void blankRow(int row);
   void clearWindowAndLastRow();
   void putCell(int row, int column, Cell value);
+
+  static constexpr std::size_t cellIndex(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1));
+  }
 
   std::array<Cell, screenRows * screenColumns> cells_{};
   std::array<bool, screenRows * screenColumns> written_{};
