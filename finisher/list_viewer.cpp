@@ -173,37 +173,33 @@ class LineIndex {
   bool utf8_ = false;
 };
 
-// A line's first characters as cells, one per character, a tab as tabCell: UTF-8 characters as
-// the code page 437 cells that show them, or else every byte as its own cell. Stops once `wanted`
-// cells are there.
-constexpr int tabCell = -1;
-std::vector<int> lineCells(std::string_view line, bool utf8, std::size_t wanted) {
-  std::vector<int> cells;
-  for (std::size_t start = 0; cells.size() < wanted;) {
-    // A tab byte is never part of a UTF-8 character, so the line may be cut at it; four bytes for
-    // each character wanted hold them all, however many bytes each of them takes.
-    const std::size_t tab = std::min(line.find('\t', start), line.size());
-    const std::string_view part = line.substr(start, std::min(tab - start, maxUtf8Length * wanted));
-    for (char cell : utf8 ? console::cp437CellsOfUtf8(part) : Text(part)) cells.push_back(static_cast<unsigned char>(cell));
-    if (tab == line.size() || part.size() < tab - start) return cells;
-    cells.push_back(tabCell);
-    start = tab + 1;
-  }
-  return cells;
-}
-
 // A row's 80 characters: the line's characters from the column offset on, a tab as blanks up to
-// the next multiple of 8 within the row, blanks after the end of the line.
+// the next multiple of 8 within the row, blanks after the end of the line. UTF-8 characters show
+// as the code page 437 cells that stand for them, or else every byte is its own cell; a tab counts
+// as one character. A tab byte is never part of a UTF-8 character, so the line is cut at its tabs
+// (a character may stand for cell 9 too); four bytes for each character wanted hold them all,
+// however many bytes each of them takes.
 Text rowText(std::string_view line, bool utf8, int columnOffset) {
-  const std::vector<int> cells = lineCells(line, utf8, static_cast<std::size_t>(columnOffset - 1) + rowWidth);
   Text row;
   row.reserve(rowWidth);
-  for (std::size_t i = static_cast<std::size_t>(columnOffset - 1); i < cells.size() && row.size() < rowWidth; ++i) {
-    if (cells[i] == tabCell) {
+  std::size_t skip = static_cast<std::size_t>(columnOffset - 1);  // characters left of the row
+  for (std::size_t start = 0; row.size() < rowWidth;) {
+    const std::size_t tab = std::min(line.find('\t', start), line.size());
+    const std::size_t wanted = skip + rowWidth - row.size();
+    const std::string_view part = line.substr(start, std::min(tab - start, (utf8 ? maxUtf8Length : 1) * wanted));
+    const Text converted = utf8 ? console::cp437CellsOfUtf8(part) : Text();
+    std::string_view cells = utf8 ? std::string_view(converted) : part;
+    const std::size_t skipped = std::min(skip, cells.size());
+    skip -= skipped;
+    cells.remove_prefix(skipped);
+    row.append(cells.substr(0, rowWidth - row.size()));
+    if (tab == line.size() || part.size() < tab - start) break;
+    if (skip > 0) {
+      --skip;
+    } else if (row.size() < rowWidth) {
       row.append(tabWidth - row.size() % tabWidth, ' ');
-    } else {
-      row.push_back(static_cast<char>(cells[i]));
     }
+    start = tab + 1;
   }
   row.resize(rowWidth, ' ');
   return row;

@@ -304,6 +304,26 @@ TEST_F(ListViewer, ColumnOffsetShiftsEveryLine) {
   EXPECT_EQ(rowText(terminal.pageDraws[2], 2), hundred.substr(0, 80));
 }
 
+// A tab is one character to the column offset, and its blanks reach the next multiple of 8 of the
+// row; in UTF-8 text too.
+TEST_F(ListViewer, ColumnOffsetCountsATabAsOneCharacter) {
+  dir.write("pennet.lst", "a\tb\r\nabc\tdef\r\n\xc3\xa9\t\xc3\xa9x\r\n");
+  view({right, right, right});
+  ASSERT_EQ(terminal.pageDraws.size(), 4u);
+  const std::vector<std::vector<std::string>> rowsAtOffset = {
+      {"a       b", "abc     def", "\x82       \x82x"},
+      {"        b", "bc      def", "        \x82x"},
+      {"b", "c       def", "\x82x"},
+      {"", "        def", "x"},
+  };
+  for (std::size_t draw = 0; draw < rowsAtOffset.size(); ++draw) {
+    for (int row = 2; row <= 4; ++row) {
+      EXPECT_EQ(rowText(terminal.pageDraws[draw], row), rowsAtOffset[draw][static_cast<std::size_t>(row - 2)])
+          << "offset " << draw + 1 << ", row " << row;
+    }
+  }
+}
+
 TEST_F(ListViewer, ColumnOffsetPastTheLineGivesABlankRow) {
   std::string hundred;
   for (int i = 0; i < 100; ++i) hundred.push_back(static_cast<char>('0' + i % 10));
