@@ -1,6 +1,7 @@
 #include "console/dos_path.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/run_time_error.h"
@@ -89,7 +90,10 @@ FullDosPath makeFullDosPath(std::string_view path, std::string_view currentDirec
   Text full{drive, ':'};
   for (const auto& part : parts) full += "\\" + part;
   if (parts.empty()) full += "\\";
-  if (full.size() > maxFullPathLength) return {{}, error::badFileName};
+  if (full.size() > longestFullDosPath()) {
+    return {{}, error::badFileName,
+            "Path longer than the system takes: " + std::to_string(full.size()) + " characters."};
+  }
   return {toCapitals(full), 0};
 }
 

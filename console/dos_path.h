@@ -13,13 +13,15 @@
 
 namespace console {
 
-// The longest full DOS path that opens.
-inline constexpr std::size_t maxFullPathLength = 128;
+// Host: the longest full DOS path that the host opens: on POSIX its PATH_MAX (the terminating zero
+// aside) with the drive in front, on Windows its long-path limit.
+std::size_t longestFullDosPath();
 
 // A path made absolute, or the run-time error number that refuses it.
 struct FullDosPath {
-  Text path;      // "C:\DIR\NAME" in capitals; "C:\" for the root
-  int error = 0;  // 0, or 64 (bad name) or 68 (a drive that does not exist)
+  Text path;           // "C:\DIR\NAME" in capitals; "C:\" for the root
+  int error = 0;       // 0, or 64 (bad name) or 68 (a drive that does not exist)
+  std::string detail = {};  // for a path longer than the host takes: the report's line that says so
 };
 
 // Host: the current directory of a drive in DOS form, for a path that names a drive ("D:NAME");
@@ -31,8 +33,8 @@ Text dosDirectoryOf(std::string_view hostDirectory);
 
 // Makes a path absolute against the current directory (in DOS form): drops "." parts, lets ".."
 // remove the part before it, turns a to z into capitals and refuses control characters, any of
-// "+,:;<=>[]| (the drive's colon excepted), a drive that does not exist and a result over 128
-// characters.
+// "+,:;<=>[]| (the drive's colon excepted), a drive that does not exist and a result longer than
+// the host takes (longestFullDosPath).
 // Name parts are kept whole: the host's long names, with any number of dots, take the place of
 // 8.3 names. Both "\" and "/" separate parts.
 FullDosPath makeFullDosPath(std::string_view path, std::string_view currentDirectory);

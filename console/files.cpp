@@ -143,7 +143,7 @@ Opening checkOpening(Platform& platform, const std::map<int, std::unique_ptr<Fil
   if (open.count(number)) raiseRunTimeError(error::fileAlreadyOpen, address);
   if (path.dosPath.empty()) raiseRunTimeError(error::badFileNameOrNumber, address);
   FullDosPath full = makeFullDosPath(path.dosPath, dosDirectoryOf(platform.workingDirectory()));
-  if (full.error) raiseRunTimeError(full.error, address);
+  if (full.error) raiseRunTimeError(full.error, address, full.detail);
   for (const auto& [other, file] : open) {
     bool conflict = mode == Mode::appending || file->mode == Mode::appending;
     if (conflict && file->fullPath == full.path) raiseRunTimeError(error::fileAlreadyOpen, address);

@@ -148,6 +148,9 @@ Text quoteForSystemShell(std::string_view hostText);
 // What runs a command that the logic built, quoted for the system's shell: that shell (/bin/sh on
 // POSIX, the system's cmd.exe on Windows), whatever the user's own shell is.
 std::vector<std::string> shellCommand(const Text& command);
+// The longest command the system's shell takes, where the host knows it before starting one
+// (cmd.exe's 8,191 characters); nothing where exec answers when it is tried (POSIX).
+std::optional<std::size_t> longestShellCommand();
 
 // What runs the user's interpreter, with no arguments: COMSPEC (a DOS-form value through the DOS
 // view), else on POSIX $SHELL, else the system's shell.

@@ -15,8 +15,9 @@ struct LocalTime {
 };
 
 // How a child ended: `succeeded` with status 0, `failed` when it ran but ended with a non-zero
-// status or by a signal, or why it never ran.
-enum class ChildOutcome { succeeded, failed, cannotStart, outOfMemory };
+// status or by a signal, or why it never ran (`commandTooLong`: its arguments and environment are
+// more than the host's exec takes).
+enum class ChildOutcome { succeeded, failed, cannotStart, outOfMemory, commandTooLong };
 
 class Platform {
  public:

@@ -49,6 +49,7 @@ void report(const RunTimeError& error, std::string_view programName, ScreenAndKe
     // Already reporting: the program ends with the first error.
   }
   std::string text = "\r\n" + reportLine(error, programName) + "\r\n";
+  if (!error.detail.empty()) text += error.detail + "\r\n";
   for (const Text& note : files.takeNotes()) text += note + "\r\n";
   terminal.writeReport(text);
   if (terminal.interactive()) waitForAnyKey(terminal);

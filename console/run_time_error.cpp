@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace console {
 
-void raiseRunTimeError(int number, Address address) { throw RunTimeError{number, address}; }
+void raiseRunTimeError(int number, Address address, std::string detail) {
+  throw RunTimeError{number, address, std::move(detail)};
+}
 
 std::string errorMessage(int number) {
   static const std::map<int, std::string> messages = {

@@ -68,6 +68,7 @@ inline constexpr Address fileExists{3, 3};
 struct RunTimeError {
   int number;
   Address address;
+  std::string detail = {};  // one more line for the report where the message alone would not say why
 };
 
 // Thrown by endProgram and by a stop from outside (a signal); caught only by the program's runner.
@@ -75,7 +76,7 @@ struct ProgramEnd {
   int exitCode;
 };
 
-[[noreturn]] void raiseRunTimeError(int number, Address address);
+[[noreturn]] void raiseRunTimeError(int number, Address address, std::string detail = {});
 // Raises the error when a host call gave one (a number other than 0).
 inline void raiseOnFailure(int failure, Address address) {
   if (failure != 0) raiseRunTimeError(failure, address);

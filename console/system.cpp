@@ -10,7 +10,6 @@
 namespace console {
 namespace {
 
-constexpr std::size_t maxCommandLength = 124;
 constexpr std::size_t fileProbePathLength = 80;
 
 }  // namespace
@@ -58,6 +57,8 @@ bool System::fileExists(const Text& path, int attributeMask) {
   // paths: a deep working directory must not hide the files beside the program.
   const Text here = currentDirectory();
   FullDosPath full = makeFullDosPath(isBelow(path, here) ? path : leftPart(path, fileProbePathLength), here);
+  // A path longer than the host takes cannot be looked for: it is refused as such, not missing.
+  if (!full.detail.empty()) raiseRunTimeError(full.error, address::fileExists, full.detail);
   if (full.error) return false;
   int failure = 0;
   bool found = host::anyFileMatches(full.path, attributeMask, platform_.workingDirectory(), failure);
@@ -74,17 +75,16 @@ CommandWords System::pathWord(const NamedPath& path) {
     host = full.error ? HostPath{plainHostPath(path.dosPath)} : hostPathOf(platform_, full.path);
   }
   raiseOnFailure(host->error, address::runCommand);
-  return {path.dosPath, {host->path}};
+  return {{host->path}};
 }
 
-CommandWords System::argumentWords() { return {commandLineText(), platform_.arguments()}; }
+CommandWords System::argumentWords() { return {platform_.arguments()}; }
 
 namespace {
 
-// Hands the terminal to the child, runs it and takes the terminal back; true when the child ended
-// with status 0.
-bool runChild(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const std::vector<std::string>& argv,
-              Address address) {
+// Hands the terminal to the child, runs it and takes the terminal back.
+ChildOutcome runChild(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const std::vector<std::string>& argv,
+                      Address address) {
   screenAndKeyboard.present();
   Terminal& terminal = screenAndKeyboard.terminal();
   terminal.releaseForChild(screenAndKeyboard.screen());
@@ -94,30 +94,44 @@ bool runChild(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const st
   if (outcome == ChildOutcome::outOfMemory) raiseRunTimeError(error::outOfMemory, address);
   // A stop that came while the child ran ends the program now, not at some later key poll.
   if (int signal = terminal.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
+  return outcome;
+}
+
+// Runs a command through the system's shell, up to the longest the host takes: cmd.exe's length,
+// known before it starts, or what exec takes, known by trying. True when it ended with status 0.
+bool runShellCommand(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const Text& hostCommand) {
+  std::optional<std::size_t> longest = host::longestShellCommand();
+  ChildOutcome outcome =
+      longest && hostCommand.size() > *longest
+          ? ChildOutcome::commandTooLong
+          : runChild(screenAndKeyboard, platform, host::shellCommand(hostCommand), address::runCommand);
+  if (outcome == ChildOutcome::commandTooLong) {
+    raiseRunTimeError(error::illegalFunctionCall, address::runCommand,
+                      "Command too long for the system's command interpreter: " +
+                          std::to_string(hostCommand.size()) + " characters.");
+  }
   return outcome == ChildOutcome::succeeded;
 }
 
 }  // namespace
 
-bool System::runCommand(const Text& command) {
-  if (command.size() > maxCommandLength) raiseRunTimeError(error::illegalFunctionCall, address::runCommand);
-  return runChild(screenAndKeyboard_, platform_, host::shellCommand(command), address::runCommand);
-}
+bool System::runCommand(const Text& command) { return runShellCommand(screenAndKeyboard_, platform_, command); }
 
 bool System::runCommand(const Text& command, const CommandWords& words) {
-  // The limit is the command's as the logic builds it; the quoting is only the shell's business.
-  if (command.size() + 1 + words.dosText.size() > maxCommandLength) {
-    raiseRunTimeError(error::illegalFunctionCall, address::runCommand);
-  }
   Text hostCommand = command + " ";
   for (std::size_t i = 0; i < words.hostWords.size(); ++i) {
     hostCommand += (i == 0 ? "" : " ") + host::quoteForSystemShell(words.hostWords[i]);
   }
-  return runChild(screenAndKeyboard_, platform_, host::shellCommand(hostCommand), address::runCommand);
+  return runShellCommand(screenAndKeyboard_, platform_, hostCommand);
 }
 
 void System::runInterpreter() {
-  runChild(screenAndKeyboard_, platform_, host::userInterpreter(platform_), address::runInterpreter);
+  // No command of the logic's own is too long here: an environment past exec's space is the
+  // interpreter that cannot start.
+  if (runChild(screenAndKeyboard_, platform_, host::userInterpreter(platform_), address::runInterpreter) ==
+      ChildOutcome::commandTooLong) {
+    raiseRunTimeError(error::illegalFunctionCall, address::runInterpreter);
+  }
 }
 
 void System::endProgram() {

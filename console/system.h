@@ -16,10 +16,8 @@
 
 namespace console {
 
-// Words that a built command hands on behind its own text: their DOS text, which the logic sees
-// and the length rule counts, and the host words they stand for.
+// Words that a built command hands on behind its own text, as host words.
 struct CommandWords {
-  Text dosText;
   std::vector<std::string> hostWords;
 };
 
@@ -68,11 +66,12 @@ class System {
   CommandWords argumentWords();
 
   // Runs the command through the shell: /bin/sh -c on POSIX, the system's cmd.exe /C on Windows,
-  // whatever the user's own shell. More than 124 characters raise run-time error 5. True when the
-  // command ended with status 0.
+  // whatever the user's own shell. A command longer than the host's shell takes raises run-time
+  // error 5 with a line that says so and gives its length. True when the command ended with
+  // status 0.
   bool runCommand(const Text& command);
-  // Runs the command, a blank and the words: the length rule counts the words' DOS text, and the
-  // host words leave for the shell each quoted as one word, so that nothing in them runs.
+  // Runs the command, a blank and the words, each word quoted for the shell as one word, so that
+  // nothing in them runs; the length limit is the host's, on the command as the shell gets it.
   bool runCommand(const Text& command, const CommandWords& words);
   // Runs the user's interpreter (COMSPEC, else $SHELL, else /bin/sh) until they leave it.
   void runInterpreter();

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -102,6 +103,9 @@ bool isHostDirectory(const std::string& path) {
 }
 
 }  // namespace host
+
+// The host path is the DOS path without its drive, and PATH_MAX counts the terminating zero.
+std::size_t longestFullDosPath() { return PATH_MAX - 1 + 2; }
 
 std::optional<Text> driveDirectory(char drive, std::string_view currentDirectory) {
   if (drive != 'C') return std::nullopt;

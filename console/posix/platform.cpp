@@ -162,6 +162,7 @@ LocalTime PosixPlatform::localTime() {
 ChildOutcome PosixPlatform::runChild(const std::vector<std::string>& argv) {
   const ChildEnd end = runAndWaitFor(argv, nullptr);
   if (end.startFailure == 0) return end.status == 0 ? ChildOutcome::succeeded : ChildOutcome::failed;
+  if (end.startFailure == E2BIG) return ChildOutcome::commandTooLong;
   return end.startFailure == ENOMEM || end.startFailure == EAGAIN ? ChildOutcome::outOfMemory : ChildOutcome::cannotStart;
 }
 

@@ -43,6 +43,7 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
 }
 
 constexpr const char* systemShell = "/bin/sh";
+constexpr std::size_t commandPieceLength = 64 * 1024;
 
 bool isDirectoryEntry(const std::string& hostDirectory, const std::string& name) {
   struct stat status {};
@@ -111,7 +112,19 @@ Text quoteForSystemShell(std::string_view hostText) {
   return quoted + "'";
 }
 
-std::vector<std::string> shellCommand(const Text& command) { return {systemShell, "-c", command}; }
+// One argument of exec holds at most 128 KiB on Linux, while all of them together may hold far
+// more. A longer command reaches the shell in pieces, which "$*" under an empty IFS joins exactly
+// as they were; it then runs as under sh -c: the default IFS and no positional parameters.
+std::vector<std::string> shellCommand(const Text& command) {
+  if (command.size() <= commandPieceLength) return {systemShell, "-c", command};
+  std::vector<std::string> argv = {systemShell, "-c", "IFS=; eval \"IFS=' \t\n'; set --; $*\"", systemShell};
+  for (std::size_t at = 0; at < command.size(); at += commandPieceLength) {
+    argv.push_back(command.substr(at, commandPieceLength));
+  }
+  return argv;
+}
+
+std::optional<std::size_t> longestShellCommand() { return std::nullopt; }
 
 std::vector<std::string> userInterpreter(Platform& platform) { return {interpreterPath(platform)}; }
 

@@ -22,7 +22,7 @@ HANDLE handleOf(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 OpenedFile openWith(const std::string& hostPath, DWORD access, DWORD disposition, bool directoryMissing) {
-  HANDLE file = CreateFileW(windows::wideOf(hostPath).c_str(), access, sharing, nullptr, disposition,
+  HANDLE file = CreateFileW(windows::widePathOf(hostPath).c_str(), access, sharing, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {0, windows::runTimeErrorOf(GetLastError(), directoryMissing)};
   return {reinterpret_cast<FileHandle>(file), 0};
@@ -77,7 +77,7 @@ int tryLockHostFile(FileHandle file, bool& locked) {
 }
 
 int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
-  HANDLE file = CreateFileW(windows::wideOf(hostPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  HANDLE file = CreateFileW(windows::widePathOf(hostPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD failure = GetLastError();
@@ -88,12 +88,12 @@ int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
   if (failure == 0) failure = syncHostFile(handle);
   int closing = closeHostFile(handle);
   if (failure == 0) failure = closing;
-  if (failure != 0) DeleteFileW(windows::wideOf(hostPath).c_str());
+  if (failure != 0) DeleteFileW(windows::widePathOf(hostPath).c_str());
   return failure;
 }
 
 int removeHostFile(const std::string& hostPath) {
-  return DeleteFileW(windows::wideOf(hostPath).c_str()) ? 0 : windows::runTimeErrorOf(GetLastError());
+  return DeleteFileW(windows::widePathOf(hostPath).c_str()) ? 0 : windows::runTimeErrorOf(GetLastError());
 }
 
 int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got) {

@@ -14,7 +14,7 @@ namespace {
 bool namesDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
 std::optional<DWORD> attributesOf(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(windows::wideOf(path).c_str());
+  DWORD attributes = GetFileAttributesW(windows::widePathOf(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return attributes;
 }
@@ -50,6 +50,9 @@ bool isHostDirectory(const std::string& path) {
 }
 
 }  // namespace host
+
+// Windows' long paths: 32,767 characters with the "\\?\" in front that the file calls give them.
+std::size_t longestFullDosPath() { return 32767 - 4; }
 
 std::optional<Text> driveDirectory(char drive, std::string_view currentDirectory) {
   if (namesDrive(currentDirectory) && toCapitals(currentDirectory.substr(0, 1))[0] == drive) {

@@ -35,7 +35,7 @@ std::string systemCommandInterpreter() {
 bool anyFileMatches(const Text& fullDosPath, int attributeMask, const std::string& /*workingDirectory*/, int& failure) {
   failure = 0;
   WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileExW(windows::wideOf(fullDosPath).c_str(), FindExInfoBasic, &entry,
+  HANDLE search = FindFirstFileExW(windows::widePathOf(fullDosPath).c_str(), FindExInfoBasic, &entry,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool found = false;
@@ -64,6 +64,9 @@ Text quoteForSystemShell(std::string_view hostText) {
 std::vector<std::string> shellCommand(const Text& command) {
   return {systemCommandInterpreter(), "/S", "/C", "\"" + command + "\""};
 }
+
+// cmd.exe reads a command line of at most 8,191 characters.
+std::optional<std::size_t> longestShellCommand() { return 8191; }
 
 // A relative COMSPEC is Windows' own to resolve.
 std::vector<std::string> userInterpreter(Platform& platform) {

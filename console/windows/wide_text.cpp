@@ -1,5 +1,7 @@
 #include "console/windows/wide_text.h"
 
+#include <windows.h>
+
 #include "console/charset.h"
 
 namespace console::windows {
@@ -20,6 +22,11 @@ std::wstring wideOf(std::string_view text) {
   wide.reserve(text.size());
   for (char c : text) wide += characterOf(static_cast<unsigned char>(c));
   return wide;
+}
+
+std::wstring widePathOf(std::string_view path) {
+  const bool full = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+  return (full && path.size() >= MAX_PATH ? L"\\\\?\\" : L"") + wideOf(path);
 }
 
 Text textOf(std::wstring_view wide) {

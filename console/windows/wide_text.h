@@ -12,7 +12,11 @@ namespace console::windows {
 // Host texts (paths, arguments, commands): ASCII as it is, 128 to 255 as their code page 437
 // characters.
 std::wstring wideOf(std::string_view text);
-// The reverse; a character that code page 437 lacks becomes "?".
+// A path for the file calls: a full path of MAX_PATH characters or more in the "\\?\" form that
+// lifts that limit up to Windows' long paths. A full DOS path holds no "/", "." or ".." parts,
+// which that form would not resolve.
+std::wstring widePathOf(std::string_view path);
+// The reverse of wideOf; a character that code page 437 lacks becomes "?".
 Text textOf(std::wstring_view wide);
 
 // The code page 437 code of one UTF-16 character; "?" for one that code page 437 lacks.

@@ -16,7 +16,6 @@ struct FullPathCase {
 };
 
 TEST(DosPath, MakesPathsFullOrRefusesThem) {
-  const std::string deep = "C:\\" + std::string(125, 'D');
   const FullPathCase cases[] = {
       {"reply.msg", "C:\\HOME\\ALICE", "C:\\HOME\\ALICE\\REPLY.MSG", 0},
       {"\\var\\spool\\r.txt", "C:\\HOME", "C:\\VAR\\SPOOL\\R.TXT", 0},
@@ -34,7 +33,6 @@ TEST(DosPath, MakesPathsFullOrRefusesThem) {
       {"\"", "C:\\", "", 64}, {"+", "C:\\", "", 64}, {",", "C:\\", "", 64}, {";", "C:\\", "", 64},
       {"<", "C:\\", "", 64}, {"=", "C:\\", "", 64}, {">", "C:\\", "", 64}, {"[", "C:\\", "", 64},
       {"]", "C:\\", "", 64}, {"|", "C:\\", "", 64},
-      {"X", deep.c_str(), "", 64},
       // The current directory's own characters are never refused, also when spelled out.
       {"C:\\HOME\\C++\\PENNET.CFG", "C:\\HOME\\C++", "C:\\HOME\\C++\\PENNET.CFG", 0},
       {"\\home\\c++\\x", "C:\\HOME\\C++", "C:\\HOME\\C++\\X", 0},
@@ -49,7 +47,18 @@ TEST(DosPath, MakesPathsFullOrRefusesThem) {
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.path, c.full);
   }
-  EXPECT_EQ(makeFullDosPath("X", "C:\\" + std::string(123, 'D')).path.size(), 128u) << "128 characters still open";
+}
+
+TEST(DosPath, FullPathsOpenUpToTheHostsOwnLimit) {
+  const std::size_t longest = console::longestFullDosPath();
+  ASSERT_GT(longest, 600u);
+  std::string directory = "C:";
+  while (directory.size() + 201 < longest) directory += "\\" + std::string(200, 'D');
+  const std::string name(longest - directory.size() - 1, 'N');
+  EXPECT_EQ(makeFullDosPath(name, directory).path.size(), longest);
+  const console::FullDosPath refused = makeFullDosPath(name + "N", directory);
+  EXPECT_EQ(refused.error, 64);
+  EXPECT_EQ(refused.detail, "Path longer than the system takes: " + std::to_string(longest + 1) + " characters.");
 }
 
 TEST(DosPath, HostDirectoriesTakeTheDosForm) {

@@ -37,6 +37,28 @@ class FilesTest : public ::testing::Test {
   Files files{platform};
 };
 
+// The longest path the host opens is the limit: a reply in folders as deep as PATH_MAX allows is
+// created and appended to; one character more is refused before the host is asked, with the line
+// that says why.
+TEST_F(FilesTest, PathsOpenUpToTheHostsOwnLimit) {
+  std::filesystem::path folder = dir.path();
+  const std::size_t longestHostPath = console::longestFullDosPath() - 2;  // without "C:"
+  while (folder.string().size() + 2 * 201 < longestHostPath) {
+    folder /= std::string(200, 'd');
+    std::filesystem::create_directory(folder);
+  }
+  const std::string name(longestHostPath - folder.string().size() - 1, 'r');
+  ASSERT_LT(name.size(), 256u) << "a name the file system takes";
+  const std::string dosFolder = console::dosDirectoryOf(folder.string());
+  files.openForAppending(dosFolder + "\\" + name, 2);
+  files.writeLine(2, "signed");
+  files.closeFile(2);
+  EXPECT_EQ(testing_support::readFileBytes(folder / name), "signed\n");
+  const console::RunTimeError refused = testing_support::raisedRunTimeError([&] { files.openForAppending(dosFolder + "\\" + name + "r", 2); });
+  EXPECT_EQ(refused.number, 64);
+  EXPECT_EQ(refused.detail, "Path longer than the system takes: " + std::to_string(longestHostPath + 3) + " characters.");
+}
+
 struct ReadCase {
   const char* name;
   std::string bytes;
@@ -268,7 +290,9 @@ TEST_F(FilesTest, EachFailureRaisesItsErrorNumber) {
       {"refused character", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "A+B.TXT"), 1); }, 64},
       {"control character", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "A\tB.TXT"), 1); }, 64},
       {"above the root", [](FilesTest&, Files& f) { f.openForReading("C:\\..\\IN.TXT", 1); }, 64},
-      {"path over 128", [&](FilesTest& t, Files& f) { f.openForReading(path(t, std::string(130, 'N')), 1); }, 64},
+      {"path past the host's limit",
+       [&](FilesTest& t, Files& f) { f.openForReading(path(t, std::string(console::longestFullDosPath(), 'N')), 1); },
+       64},
       {"drive D", [](FilesTest&, Files& f) { f.openForReading("D:\\IN.TXT", 1); }, 68},
       {"directory, reading", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "FOLDER"), 1); }, 75},
       {"directory, appending", [&](FilesTest& t, Files& f) { f.openForAppending(path(t, "FOLDER"), 1); }, 75},

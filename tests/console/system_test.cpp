@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using console::ChildOutcome;
 using testing_support::raisedError;
+using testing_support::raisedRunTimeError;
 
 class SystemTest : public ::testing::Test {
  public:
@@ -164,26 +165,24 @@ TEST_F(SystemTest, PathsAndArgumentsLeaveForTheShellQuoted) {
   struct Case {
     std::vector<std::string> args;
     std::function<console::CommandWords(console::System&)> words;
-    std::string dosText;
     std::string command;
   };
   const std::string reply = dosPath("REPLY.MSG");
   const Case cases[] = {
-      {{}, [&](auto& s) { return s.pathWord(reply); }, reply, "run '" + host + "/Reply.msg'"},
-      {{}, [&](auto& s) { return s.pathWord(dosPath("NEW.MSG")); }, dosPath("NEW.MSG"), "run '" + host + "/new.msg'"},
-      {{}, [](auto& s) { return s.pathWord(console::Text("D:\\X\\Y")); }, "D:\\X\\Y", "run '/X/Y'"},
+      {{}, [&](auto& s) { return s.pathWord(reply); }, "run '" + host + "/Reply.msg'"},
+      {{}, [&](auto& s) { return s.pathWord(dosPath("NEW.MSG")); }, "run '" + host + "/new.msg'"},
+      {{}, [](auto& s) { return s.pathWord(console::Text("D:\\X\\Y")); }, "run '/X/Y'"},
       // The reply the command line names is the file spelled so, also beside a case twin.
-      {{"reply.msg"}, [](auto& s) { return s.pathWord(s.commandLinePath()); }, "REPLY.MSG", "run '" + host + "/reply.msg'"},
-      {{host + "/Reply.msg"}, [](auto& s) { return s.pathWord(s.commandLinePath()); }, reply.substr(2), "run '" + host + "/Reply.msg'"},
-      {{"a b", "It's", "-x"}, [](auto& s) { return s.argumentWords(); }, "A B IT'S -X", "run 'a b' 'It'\\''s' '-x'"},
-      {{}, [](auto& s) { return s.argumentWords(); }, "", "run "},
+      {{"reply.msg"}, [](auto& s) { return s.pathWord(s.commandLinePath()); }, "run '" + host + "/reply.msg'"},
+      {{host + "/Reply.msg"}, [](auto& s) { return s.pathWord(s.commandLinePath()); }, "run '" + host + "/Reply.msg'"},
+      {{"a b", "It's", "-x"}, [](auto& s) { return s.argumentWords(); }, "run 'a b' 'It'\\''s' '-x'"},
+      {{}, [](auto& s) { return s.argumentWords(); }, "run "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     platform.args = c.args;
     platform.children.clear();
     const console::CommandWords words = c.words(system);
-    EXPECT_EQ(words.dosText, c.dosText);
     system.runCommand("run", words);
     EXPECT_EQ(platform.children, (std::vector<std::vector<std::string>>{{"/bin/sh", "-c", c.command}}));
   }
@@ -211,26 +210,42 @@ TEST_F(SystemTest, BuiltCommandsRunInShWhateverTheUsersInterpreter) {
   }
 }
 
-TEST_F(SystemTest, CommandsOfUpTo124CharactersRun) {
-  system.runCommand(std::string(124, 'c'));
-  EXPECT_EQ(platform.children.size(), 1u);
-  EXPECT_EQ(terminal.childReleases(), 1);
-  EXPECT_EQ(raisedError([&] { system.runCommand(std::string(125, 'c')); }), 5);
-  EXPECT_EQ(platform.children.size(), 1u) << "nothing runs";
+// Characters that fill a command: words of "w" behind single blanks, none long enough to trouble
+// exec on its own.
+std::string filler(std::size_t length) {
+  std::string text(length, 'w');
+  for (std::size_t i = 0; i < length; i += 100) text[i] = ' ';
+  return text;
 }
 
-TEST_F(SystemTest, TheLimitCountsTheWordsInDosFormNotTheirQuoting) {
-  // "it's" takes three characters more quoted; only the DOS text counts.
-  platform.args = {"it's"};
-  const console::CommandWords words = system.argumentWords();
-  ASSERT_EQ(words.dosText, "IT'S");
-  for (std::size_t length : {122u, 123u, 124u}) {
+// Exec takes no single argument over 128 KiB on Linux, far less than all of them together: a
+// command of any length must reach a real shell whole and run as under sh -c, with the default
+// word splitting and no positional parameters.
+TEST_F(SystemTest, CommandsOfAnyLengthRunInTheRealShellAsTheyStand) {
+  const std::string out = dir.file("out").string();
+  const std::string head = "v='x y'; printf '%s|' \"$#\" $v", tail = " > " + console::host::quoteForSystemShell(out);
+  for (std::size_t length : {125u, 2000u, 140000u}) {
+    SCOPED_TRACE(length);
+    const std::string words = filler(length - head.size() - tail.size());
     platform.children.clear();
-    system.runCommand(std::string(length - 5, 'c'), words);
-    ASSERT_EQ(platform.children.size(), 1u) << length;
-    EXPECT_EQ(platform.children[0][2], std::string(length - 5, 'c') + " 'it'\\''s'");
+    system.runCommand(head + words + tail);
+    ASSERT_EQ(platform.children.size(), 1u);
+    console::PosixPlatform host(0, nullptr);
+    ASSERT_EQ(host.runChild(platform.children[0]), ChildOutcome::succeeded);
+    std::string expected = "0|x|y|";
+    for (std::size_t at = 1; at < words.size(); at += 100) expected += words.substr(at, 99) + "|";
+    EXPECT_EQ(dir.read("out"), expected);
   }
-  EXPECT_EQ(raisedError([&] { system.runCommand(std::string(120, 'c'), words); }), 5);
+}
+
+TEST_F(SystemTest, ACommandPastWhatTheHostTakesIsErrorFiveWithItsLength) {
+  platform.childOutcome = ChildOutcome::commandTooLong;
+  platform.args = {"it's"};
+  const console::RunTimeError raised = raisedRunTimeError([&] { system.runCommand("run", system.argumentWords()); });
+  EXPECT_EQ(raised.number, 5);
+  // Counted as the shell gets it: "run 'it'\''s'".
+  EXPECT_EQ(raised.detail, "Command too long for the system's command interpreter: 13 characters.");
+  EXPECT_EQ(raisedError([&] { system.runInterpreter(); }), 5) << "the user's interpreter cannot start";
 }
 
 TEST_F(SystemTest, AChildThatCannotStartIsAnError) {

@@ -1,6 +1,8 @@
 // Whole roads of the real pennet in scripted mode: keys from a pipe, the final screen as text.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/e2e/finisher_e2e_support.h"
 
 namespace pennet_e2e {
@@ -100,12 +102,43 @@ TEST_F(ScriptedPennet, ReplyThatCannotTakeTheSignatureEndsWithTheReport) {
   EXPECT_EQ(dir.read("reply.msg"), original);
 }
 
-TEST_F(ScriptedPennet, ReplyPathTooLongIsRefusedNotCutToAnotherFile) {
+// Folders of 100-character names under the directory, until the path has at least `length`
+// characters.
+std::filesystem::path deepFolder(const std::filesystem::path& directory, std::size_t length) {
+  std::filesystem::path folder = directory;
+  while (folder.string().size() < length) folder /= std::string(100, 'f');
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// DOS's 128 characters bind no more: a reply deep in a mail reader's folders is signed, and so
+// is a reply of a PENNET whose own directory lies deep.
+TEST_F(ScriptedPennet, LongPathsWork) {
   dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
-  const std::string longName = dir.file(std::string(200, 'r')).string();
-  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY, longName}, "3");
+  const std::filesystem::path replyFolder = deepFolder(dir.path() / "mail", 600);
+  const std::string deepReply = (replyFolder / "reply.msg").string();
+  testing_support::writeFileBytes(deepReply, original);
+  const ScriptedRun farReply = runScripted(dir.path(), {PENNET_BINARY, deepReply}, "3");
+  EXPECT_EQ(farReply.exitCode, 0) << farReply.err;
+  EXPECT_EQ(testing_support::readFileBytes(deepReply), original + "-- \nAlice\n" + bareStamp + "\n");
+
+  const std::filesystem::path home = deepFolder(dir.path() / "home", 300);
+  for (const char* name : {"PENNET.CFG", "PENNET.003", "reply.msg"}) std::filesystem::copy_file(dir.file(name), home / name);
+  const ScriptedRun deepHome = runScripted(home, {PENNET_BINARY, "reply.msg"}, "3");
+  EXPECT_EQ(deepHome.exitCode, 0) << deepHome.err;
+  EXPECT_EQ(testing_support::readFileBytes(home / "reply.msg"), original + "-- \nAlice\n" + bareStamp + "\n");
+}
+
+TEST_F(ScriptedPennet, ReplyPathPastTheHostsLimitIsRefusedNotCutToAnotherFile) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  std::string tooLong = dir.path().string();
+  while (tooLong.size() <= PATH_MAX) tooLong += "/" + std::string(100, 'r');
+  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY, tooLong}, "3");
   EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.err.find("Bad file name in module PENNET"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Bad file name in module PENNET   at address 0002:0002\r\n"
+                         "Path longer than the system takes: " + std::to_string(tooLong.size() + 2) + " characters."),
+            std::string::npos)
+      << run.err;
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 4u) << "nothing but PENNET.CFG, the two signatures and the reply";

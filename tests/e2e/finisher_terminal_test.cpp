@@ -143,8 +143,9 @@ TEST_F(PennetRoadInTerminal, EveryEndLeavesAFreshLineInTheTerminalsOwnColours) {
       {"missing configuration notice", std::nullopt, true, "N O   C O N F", " ", 0, 0, 17, false},
       {"missing signature box", quiet, false, "Select Signature", "k", 0, 0, 1, true},
       {"stop from outside", quiet, true, "Select Signature", "", SIGTERM, 128 + SIGTERM, 16, false},
-      {"run-time error report", std::string(130, 'c') + "\n;\n;\n;\n;\n", true, "Select Signature", "0Y", 0, 255, 17,
-       false},
+      // A spell checker's command longer than exec takes: the report and the line that says why.
+      {"run-time error report", std::string(7'000'000, 'c') + "\n;\n;\n;\n;\n", true, "Select Signature", "0Y", 0, 255,
+       18, false},
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.name);

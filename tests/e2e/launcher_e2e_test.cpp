@@ -64,6 +64,20 @@ struct ArgumentsCase {
 
 void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << c.name; }
 
+// bat.loc naming the recorder with words of x's, so that the command with its trailing blank has
+// exactly `length` characters; no word is longer than exec takes alone.
+ArgumentsCase commandOfLength(const char* name, std::size_t length) {
+  std::string line = "./rec.sh";
+  std::vector<std::string> words;
+  while (line.size() + 1 < length) {
+    const std::size_t left = length - 1 - line.size() - 1;  // behind the next blank
+    std::string word(left == 100 + 1 ? 50 : std::min<std::size_t>(left, 100), 'x');  // never a lone blank left
+    line += " " + word;
+    words.push_back(word);
+  }
+  return {name, line + "\n", {}, words};
+}
+
 class LauncherArguments : public LauncherEndToEnd, public ::testing::WithParamInterface<ArgumentsCase> {};
 
 TEST_P(LauncherArguments, ReachTheCommandUnchanged) {
@@ -87,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"EmptyFirstLineRunsTheArguments", "\r\n./other.sh\r\n", {"./rec.sh", "a b"}, {"a b"}},
         ArgumentsCase{"LineFeedLineEnds", "./rec.sh\nsecond line\n", {"x"}, {"x"}},
         ArgumentsCase{"FirstLineCarriesItsOwnArguments", "./rec.sh -n\r\n", {"reply.txt"}, {"-n", "reply.txt"}},
-        ArgumentsCase{"CommandOf124Characters", "./rec.sh " + std::string(114, 'x') + "\n", {},
-                      {std::string(114, 'x')}}),
+        commandOfLength("CommandOf125Characters", 125), commandOfLength("CommandOf2000Characters", 2000),
+        commandOfLength("CommandOf140000Characters", 140000)),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LauncherEndToEnd, ShellCharactersInArgumentsAreNotRun) {
@@ -109,15 +123,20 @@ struct FailureCase {
   std::optional<std::string> locationFile;
   std::optional<std::string> comspec;
   std::string reportLine;
+  std::string detail = {};  // the report's line that says why, where it has one
 };
+
+// More than exec takes on Linux, whatever the stack limit: at most 6 MiB of arguments.
+const std::size_t pastExec = 7'000'000;
 
 const std::vector<FailureCase> failureCases{
     {"MissingLocationFile", std::nullopt, std::nullopt, "File not found in module PENRUN   at address 0002:0001"},
     {"EmptyLocationFile", "", std::nullopt, "Input past end of file in module PENRUN   at address 0002:0003"},
     {"LocationFileStartingWithCtrlZ", "\x1a./rec.sh\n", std::nullopt,
      "Input past end of file in module PENRUN   at address 0002:0003"},
-    {"CommandOf125Characters", "./rec.sh " + std::string(115, 'x') + "\n", std::nullopt,
-     "Illegal function call in module PENRUN   at address 0003:0001"},
+    {"CommandPastWhatExecTakes", "./rec.sh " + std::string(pastExec, 'x') + "\n", std::nullopt,
+     "Illegal function call in module PENRUN   at address 0003:0001",
+     "Command too long for the system's command interpreter: " + std::to_string(pastExec + 21) + " characters."},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -135,7 +154,8 @@ TEST_P(LauncherFailure, ReportsOnStandardErrorThroughPipes) {
   prepare();
   const testing_support::ProgramResult result = run({"reply.txt"});
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(withoutCarriageReturns(result.errors), "\n" + GetParam().reportLine + "\n");
+  const std::string detail = GetParam().detail;
+  EXPECT_EQ(withoutCarriageReturns(result.errors), "\n" + GetParam().reportLine + "\n" + (detail.empty() ? "" : detail + "\n"));
   EXPECT_EQ(result.output, "");
   EXPECT_FALSE(directory.exists("args.out"));
 }
@@ -145,7 +165,8 @@ TEST_P(LauncherFailure, ReportsOnTheTerminalAndWaitsForAKey) {
   testing_support::PtySession session(
       {.argv = {PENRUN_BINARY, "reply.txt"}, .workingDirectory = directory.path().string(), .environment = environment});
   ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system", 10s)) << session.screenText();
-  EXPECT_NE(session.screenText().find(GetParam().reportLine), std::string::npos) << session.screenText();
+  EXPECT_NE(session.screenText().find(GetParam().reportLine + "\n" + GetParam().detail), std::string::npos)
+      << session.screenText();
   EXPECT_FALSE(session.exitStatus().has_value());
   EXPECT_EQ(testing_support::pressKeyUntilExit(session), 255);
   EXPECT_FALSE(directory.exists("args.out"));

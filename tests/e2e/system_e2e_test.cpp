@@ -44,7 +44,6 @@ TEST(SystemEndToEnd, TheMessagePathReachesTheShellIntact) {
   console::System system(screenAndKeyboard, files, platform);
   const std::string dosMessage = console::dosDirectoryOf(dir.path().string()) + "\\" + hostile + "\\REPLY.MSG";
   const std::string command = console::host::quoteForSystemShell(dir.file("record").string());
-  ASSERT_LE(command.size() + 1 + dosMessage.size(), 124u);
   system.runCommand(command, system.pathWord(dosMessage));
 
   EXPECT_EQ(dir.read("seen"), "1|" + dir.file(hostile + "/Reply.MSG").string());

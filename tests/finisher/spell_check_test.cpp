@@ -171,29 +171,26 @@ TEST_F(SpellCheck, ReplyPathReachesTheCheckerAsOneWord) {
   EXPECT_FALSE(dir.exists("ran"));
 }
 
-TEST_F(SpellCheck, CommandOverTheLimitEndsWithTheReportAndTheReplyIntact) {
-  configure(std::string(130, 'c') + "\n;\n;\n;\n;\n");
+// A checker named by its full path in a deep folder runs on a reply in a deep folder: no limit
+// of DOS's cuts it off.
+TEST_F(SpellCheck, ALongCommandRunsWhole) {
+  POSIX_HOST_ONLY();
+  const std::string checker = "/opt/" + std::string(150, 'c') + "/aspell -c";
+  configure(checker + "\n;\n;\n;\n;\n");
   typeKeys({"0", "Y"});
-  EXPECT_EQ(runPennet(), 255);
-  EXPECT_NE(terminal.report().find("Illegal function call"), std::string::npos) << terminal.report();
-  EXPECT_EQ(reply(), "Hi\n");
+  EXPECT_EQ(runPennet(), 0) << terminal.report();
+  EXPECT_EQ(commands(), std::vector<std::string>{checker + " '" + dir.file("reply.msg").string() + "'"});
 }
 
-// The limit counts line 1, the blank and the reply's DOS path; the quotes the shell needs around
-// "it's" do not count.
-TEST_F(SpellCheck, TheLimitCountsTheReplysDosPathNotItsQuoting) {
-  POSIX_HOST_ONLY();
-  dir.write("it's.msg", "Hi\n");
-  platform.args = {"it's.msg"};
-  const std::size_t pathLength = (console::dosDirectoryOf(dir.path().string()) + "\\IT'S.MSG").size();
-  for (std::size_t length : {122u, 123u, 124u, 125u}) {
-    SCOPED_TRACE(length);
-    platform.children.clear();
-    configure(std::string(length - 1 - pathLength, 'c') + "\n;\n;\n;\n;\n");
-    typeKeys({"0", "Y"});
-    EXPECT_EQ(runPennet(), length <= 124 ? 0 : 255) << terminal.report();
-    EXPECT_EQ(commands().size(), length <= 124 ? 1u : 0u);
-  }
+TEST_F(SpellCheck, ACommandPastWhatTheHostTakesEndsWithTheReportAndTheReplyIntact) {
+  platform.childOutcome = console::ChildOutcome::commandTooLong;
+  typeKeys({"1", "Y"});
+  dir.write("PENNET.001", "Sig\n");
+  EXPECT_EQ(runPennet(), 255);
+  EXPECT_NE(terminal.report().find("Illegal function call"), std::string::npos) << terminal.report();
+  EXPECT_NE(terminal.report().find("Command too long for the system's command interpreter: "), std::string::npos)
+      << terminal.report();
+  EXPECT_TRUE(reply().starts_with("Hi\nSig\n")) << "signed before the checker was tried";
 }
 
 }  // namespace

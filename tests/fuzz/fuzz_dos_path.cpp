@@ -19,7 +19,7 @@ bool refusedInFullPath(char c) {
 
 void checkFullPath(const std::string& full) {
   check(full.rfind("C:\\", 0) == 0);
-  check(full.size() <= console::maxFullPathLength);
+  check(full.size() <= console::longestFullDosPath());
   for (char c : full.substr(2)) check(!refusedInFullPath(c));
   if (full.size() > 3) {
     check(full.back() != '\\');

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/host.h"
 #include "console/testing/memory_platform.h"
 #include "console/testing/memory_terminal.h"
 #include "console/screen_text.h"
@@ -100,23 +101,14 @@ TEST_F(LauncherTest, RunsTheCommandInShWhateverTheUsersShell) {
   EXPECT_EQ(platform.children, std::vector<Argv>{(Argv{"/bin/sh", "-c", "edit.sh "})});
 }
 
-TEST_F(LauncherTest, CommandOf124CharactersRuns) {
+// The 124 characters of DOS bind no more: a set-up in deep folders runs its command whole.
+TEST_F(LauncherTest, ALongCommandRunsWhole) {
   POSIX_HOST_ONLY();
-  writeFile("bat.loc", std::string(123, 'x') + "\n");  // 123 + the blank
-  EXPECT_EQ(runLauncher(), 0);
-  EXPECT_EQ(commandRun().size(), 124u);
-}
-
-TEST_F(LauncherTest, LimitCountsTheArgumentsAsGivenNotTheirQuotes) {
-  POSIX_HOST_ONLY();
-  writeFile("bat.loc", "edit.sh\n");
-  const std::string fits = "it's " + std::string(124 - 8 - 5, 'a');  // 8: "edit.sh " and 124 in all
-  EXPECT_EQ(runLauncher({fits}), 0);
-  EXPECT_EQ(commandRun(), "edit.sh 'it'\\''s " + std::string(111, 'a') + "'");
-  platform.children.clear();
-  EXPECT_EQ(runLauncher({fits + "a"}), 255);
-  EXPECT_TRUE(contains(terminal.report(), "Illegal function call")) << terminal.report();
-  EXPECT_TRUE(platform.children.empty());
+  const std::string wrapper = "/home/someone/src/a folder with blanks/pennet/build/" + std::string(100, 'w');
+  writeFile("bat.loc", console::host::quoteForSystemShell(wrapper) + "\n");
+  const std::string reply = "/home/someone/.cache/multimail/" + std::string(100, 'r');
+  EXPECT_EQ(runLauncher({reply}), 0);
+  EXPECT_EQ(commandRun(), console::host::quoteForSystemShell(wrapper) + " " + console::host::quoteForSystemShell(reply));
 }
 
 TEST_F(LauncherTest, ClearsTheScreenSoTheCommandStartsAtTheTopLeft) {
@@ -159,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyLocationFile", "", {}, console::ChildOutcome::succeeded, "Input past end of file", false},
         FailureCase{"LocationFileStartingWithCtrlZ", "\x1a" "edit.sh\n", {}, console::ChildOutcome::succeeded,
                     "Input past end of file", false},
-        FailureCase{"CommandOf125Characters", std::string(124, 'x') + "\n", {}, console::ChildOutcome::succeeded,
-                    "Illegal function call", false},
+        FailureCase{"CommandPastWhatTheHostTakes", "edit.sh\n", {}, console::ChildOutcome::commandTooLong,
+                    "Illegal function call", true},
         FailureCase{"InterpreterCannotStart", "edit.sh\n", {}, console::ChildOutcome::cannotStart,
                     "Illegal function call", true},
         FailureCase{"NoMemoryForTheInterpreter", "edit.sh\n", {}, console::ChildOutcome::outOfMemory,

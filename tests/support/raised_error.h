@@ -7,14 +7,18 @@
 
 namespace testing_support {
 
-// The number of the run-time error the action raised, or 0 when it raised none.
-inline int raisedError(const std::function<void()>& action) {
+// The run-time error the action raised, with its report's extra line; number 0 when it raised
+// none.
+inline console::RunTimeError raisedRunTimeError(const std::function<void()>& action) {
   try {
     action();
   } catch (const console::RunTimeError& error) {
-    return error.number;
+    return error;
   }
-  return 0;
+  return {0, {0, 0}};
 }
+
+// The number of the run-time error the action raised, or 0 when it raised none.
+inline int raisedError(const std::function<void()>& action) { return raisedRunTimeError(action).number; }
 
 }  // namespace testing_support

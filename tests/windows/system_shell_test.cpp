@@ -68,7 +68,7 @@ class RealCmd : public ::testing::Test {
   fs::path previous_;
 };
 
-// Each word on its own command, to stay within the 124 characters of a command.
+// Each word on its own command, so that a failing word is named.
 TEST_F(RealCmd, WordsArriveAsTheyWereAndRunNothingOfTheirOwn) {
   const std::vector<std::string> words = {
       "plain", "two words", "a&echo ran>ran.txt", "x|y", "<in>out", "(paren)", "hat^", "100%",
@@ -132,6 +132,24 @@ TEST_F(WindowsCommands, LauncherRunsTheFirstLineWithItsArgumentsThroughCmd) {
   EXPECT_EQ(console::runProgram("PENRUN", terminal, platform, launcher::run), 0) << terminal.report();
   ASSERT_EQ(platform.children.size(), 1u);
   EXPECT_EQ(platform.children[0][3], "\"edit.bat ^\"C:\\MAIL\\REPLY.MSG^\" ^\"a^&b^\"\"");
+}
+
+// cmd.exe reads at most 8,191 characters: a command up to that runs, a longer one is refused
+// before cmd.exe starts, with the line that gives its length.
+TEST_F(WindowsCommands, CommandsRunUpToWhatCmdReads) {
+  for (std::size_t length : {125u, 2000u, 8191u}) {
+    dir.write("bat.loc", std::string(length - 1, 'x') + "\r\n");  // and the blank
+    platform.children.clear();
+    EXPECT_EQ(console::runProgram("PENRUN", terminal, platform, launcher::run), 0) << length;
+    ASSERT_EQ(platform.children.size(), 1u) << length;
+  }
+  dir.write("bat.loc", std::string(8191, 'x') + "\r\n");
+  platform.children.clear();
+  EXPECT_EQ(console::runProgram("PENRUN", terminal, platform, launcher::run), 255);
+  EXPECT_NE(terminal.report().find("Command too long for the system's command interpreter: 8192 characters."),
+            std::string::npos)
+      << terminal.report();
+  EXPECT_TRUE(platform.children.empty());
 }
 
 TEST_F(WindowsCommands, F10RunsTheInterpreterAlone) {

@@ -117,6 +117,28 @@ TEST_F(WindowsFiles, TheProbeIsFindFirstWithTheAttributeMask) {
   EXPECT_FALSE(system.fileExists(std::string(1, missingDrive()) + ":\\PLAIN.MSG", 7));
 }
 
+// Past MAX_PATH the file calls take the long-path form: a reply 600 characters deep is created,
+// appended to, read and found by the probe.
+TEST_F(WindowsFiles, PathsLongerThanMaxPathOpen) {
+  std::string folder = dir.path().string();
+  while (folder.size() < 600) {
+    folder += "\\" + std::string(100, 'd');
+    ASSERT_TRUE(CreateDirectoryW(console::windows::widePathOf(folder).c_str(), nullptr)) << folder.size();
+  }
+  const std::string reply = console::toCapitals(folder) + "\\REPLY.MSG";
+  files.openForAppending(reply, 2);
+  files.writeLine(2, "signed");
+  files.closeFile(2);
+  EXPECT_TRUE(system.fileExists(reply, 7));
+  files.openForReading(reply, 1);
+  EXPECT_EQ(files.readLine(1), "signed");
+  files.closeFile(1);
+  EXPECT_TRUE(DeleteFileW(console::windows::widePathOf(reply).c_str()));
+  for (; folder.size() > dir.path().string().size(); folder.erase(folder.rfind('\\'))) {
+    RemoveDirectoryW(console::windows::widePathOf(folder).c_str());
+  }
+}
+
 TEST(WindowsPaths, TheCurrentDirectoryIsTheHostsInCapitals) {
   testing_support::TempDir dir;
   const std::filesystem::path previous = std::filesystem::current_path();
