@@ -37,8 +37,9 @@ fi
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
+# dpkg wants ldconfig and start-stop-daemon on the PATH, which a normal user's PATH often lacks.
 dpkg_private() {
-  dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --force-script-chrootless "$@" \
+  PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --force-script-chrootless "$@" \
     >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg $*"; }
 }
 dpkg_private --install "$deb"

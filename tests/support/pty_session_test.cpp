@@ -213,7 +213,10 @@ TEST(PtySession, EnvironmentIsCleanWithOverridesAndWorkingDirectory) {
   ASSERT_EQ(session.waitForExit(), 0);
   const std::string expected = "xterm-256color|C|none|given|" +
                                std::filesystem::canonical(directory.path()).string();
-  EXPECT_EQ(session.screenText().substr(0, expected.size()), expected);
+  // A long TMPDIR wraps the directory onto the next rows.
+  std::string shown = session.screenText();
+  std::erase(shown, '\n');
+  EXPECT_EQ(shown.substr(0, expected.size()), expected);
 }
 
 TEST(PtySession, AProgramThatCannotStartEndsWith127) {

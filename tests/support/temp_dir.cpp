@@ -37,8 +37,10 @@ void restoreOwnerAccess(const fs::path& root) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (temporaryRoot() / "pennet-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(temporaryRoot()) {}
+
+TempDir::TempDir(const fs::path& root) {
+  std::string pattern = (root / "pennet-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot create a temporary directory from " + pattern + ": " +
                              std::strerror(errno));

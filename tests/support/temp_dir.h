@@ -11,6 +11,9 @@ namespace testing_support {
 class TempDir {
  public:
   TempDir();
+  // Under the given folder instead, for what needs a short path (a socket's name takes at most
+  // 107 bytes, and TMPDIR may be long).
+  explicit TempDir(const std::filesystem::path& root);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

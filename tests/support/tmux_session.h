@@ -51,7 +51,7 @@ class TmuxSession {
   ProgramResult tmux(std::vector<std::string> arguments) const;
   std::string statusFile() const;
 
-  TempDir socketDirectory_;
+  TempDir socketDirectory_{"/tmp"};  // short enough for the socket's name, whatever TMPDIR is
   std::string socketName_;
   Environment environment_;
 };
