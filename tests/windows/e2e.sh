@@ -32,22 +32,43 @@ start() {
 
 screen() { tmux -L "$socket" capture-pane -p; }
 
-# Waits until the screen shows the text (wine's first console start can take seconds).
-wait_for_text() {
-  for _ in $(seq 1 300); do
-    screen | grep -qF -- "$1" && return 0
+# Runs the check until it succeeds or the seconds given have passed, looking every tenth of a
+# second.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
+}
+
+shows() { screen | grep -qF -- "$1"; }
+# The screen shows the first text and no longer the second.
+shows_instead() { shows "$1" && ! shows "$2"; }
+ended() { [ -s "$1/exit-code" ]; }
+
+# Waits until the screen shows the text (wine's first console start can take seconds).
+wait_for_text() {
+  wait_until 30 shows "$1" && return 0
   fail "the screen never showed '$1'"; screen >&2
   return 1
 }
 
 wait_for_exit() {
-  for _ in $(seq 1 300); do
-    [ -s "$1/exit-code" ] && { cat "$1/exit-code"; return 0; }
-    sleep 0.1
+  if wait_until 30 ended "$1"; then cat "$1/exit-code"; else echo "none"; fi
+}
+
+# Keys pressed during the report's short delay are dropped: a key is pressed again until the
+# program ends with one.
+press_key_until_exit() {
+  local deadline=$((SECONDS + 30))
+  until ended "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || break
+    tmux -L "$socket" send-keys x
+    wait_until 1 ended "$1" || true
   done
-  echo "none"
+  wait_for_exit "$1"
 }
 
 expect_bytes() {  # name, file, expected bytes (printf format); then files to show when they differ
@@ -117,8 +138,8 @@ if wait_for_text "[F10] Drop to DOS"; then
   tmux -L "$socket" send-keys "echo shell-was-here" Enter
   wait_for_text "shell-was-here" || true
   tmux -L "$socket" send-keys "exit" Enter
-  sleep 0.5
-  wait_for_text "Select Signature to use" || true
+  # The menu drawn anew clears what the shell left.
+  wait_until 30 shows_instead "Select Signature to use" "shell-was-here" || fail "the menu was not drawn anew"
   tmux -L "$socket" send-keys 0
   [ "$(wait_for_exit "$dir")" = 0 ] || fail "pennet.exe did not end with exit code 0 after the shell"
   expect_bytes "no signature after the shell" "$dir/reply.txt" 'Hello\r\n'
@@ -130,13 +151,7 @@ start "$dir" "$build/penrun.exe"
 if wait_for_text "Hit any key to return to system"; then
   screen | grep -qF "File not found in module PENRUN   at address 0002:0001" || { fail "the report reads otherwise"; screen >&2; }
   [ ! -s "$dir/exit-code" ] || fail "the report did not wait for a key"
-  # Keys pressed during the report's short delay are dropped: press one until it is taken.
-  for _ in $(seq 1 40); do
-    [ -s "$dir/exit-code" ] && break
-    tmux -L "$socket" send-keys x
-    sleep 0.25
-  done
-  [ "$(wait_for_exit "$dir")" = 255 ] || fail "the report did not end with exit code 255"
+  [ "$(press_key_until_exit "$dir")" = 255 ] || fail "the report did not end with exit code 255"
 fi
 
 echo "-- pennet.exe through pipes: keys from standard input, the report on standard error"
