@@ -189,7 +189,9 @@ TEST_F(PennetRoadInTerminal, EveryEndLeavesAFreshLineInTheTerminalsOwnColours) {
 // line under it until a key, and the reply keeps its signature.
 TEST_F(PennetRoadInTerminal, MissingSpellCheckerIsSeenUntilAKeyAndTheReplyStaysSigned) {
   dir.write("PENNET.CFG", "no-such-spell-checker\n;\n;\n;\n;\n");
-  PtySession session(options());
+  // Only folders anyone may search: with one the user cannot (root's, in a PATH that su kept), the
+  // shell says "Permission denied" instead.
+  PtySession session(options({{"PATH", "/usr/bin:/bin"}}));
   ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
   session.send("1");
   ASSERT_TRUE(session.waitForText(6, "Run Spell Checker ?")) << session.screenText();
