@@ -212,8 +212,8 @@ int setup(const fs::path& home) {
     addFile(home, file.filename().wstring(), *bytes);
   }
   // bat.loc names this wrapper, for mail readers that start penrun.exe as their editor. penrun.exe
-  // hands its first line to cmd.exe, within 124 characters with the reply's path: a path in plain
-  // quotes, and only one that holds a character cmd.exe acts on in quotes (such as %) with carets.
+  // hands its first line to cmd.exe: a path in plain quotes, and only one that holds a character
+  // cmd.exe acts on in quotes (such as %) with carets.
   const std::wstring wrapper = (ownDirectory() / L"pennet-editor.exe").wstring();
   const console::Text path = console::windows::textOf(wrapper);
   const bool plain = path.find_first_of("%!^") == console::Text::npos;
