@@ -20,14 +20,23 @@ int lastRowInUse(const Screen& screen) {
   return row;
 }
 
+std::string rowText(const Screen& screen, int row, bool utf8) {
+  std::string text;
+  for (int column = 1; column <= lastFilledColumn(screen, row); ++column) {
+    const std::uint8_t character = screen.cell(row, column).character;
+    if (utf8) {
+      text += glyphUtf8(character);
+    } else {
+      text += glyphAscii(character);
+    }
+  }
+  return text;
+}
+
 std::string screenText(const Screen& screen) {
-  auto lastFilled = [&](int row) { return lastFilledColumn(screen, row); };
   const int lastRow = lastRowInUse(screen);
   std::string text;
-  for (int row = 1; row <= lastRow; ++row) {
-    for (int column = 1; column <= lastFilled(row); ++column) text += glyphUtf8(screen.cell(row, column).character);
-    text += '\n';
-  }
+  for (int row = 1; row <= lastRow; ++row) text += rowText(screen, row) + '\n';
   return text;
 }
 

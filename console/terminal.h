@@ -46,6 +46,9 @@ class Terminal {
   // left the cursor; cells not written afterwards keep what the child printed.
   virtual void reclaimAfterChild(Screen& screen) = 0;
 
+  // True when the screen is printed as lines of text as its rows change, not drawn: a screen that
+  // changes by itself (a ticking clock) would print its rows again and again.
+  virtual bool printsLines() { return false; }
   // True when both the keyboard and the screen are the terminal (the report then asks for a key).
   virtual bool interactive() = 0;
   // Plain text of the run-time error report, at the cursor (or to standard error when scripted).

@@ -30,5 +30,8 @@ inline constexpr std::string_view screenReaderVariable = "PENNET_SCREEN_READER";
 bool screenReaderSetting(console::System& system);
 // With the screen reader's setting, the cursor stands there, visible; without it, nothing changes.
 void standOnAnswer(console::Services& services, int row, int column);
+// True when nothing on the screen may change by itself while the program waits: for a screen
+// reader, and on a terminal that prints the screen as lines.
+bool screenStandsStill(console::Services& services);
 
 }  // namespace finisher

@@ -83,8 +83,8 @@ void mainMenu(Services& services, const Job& job) {
   const Text& clockLine = job.configurationLines[4];
   const bool clockShown = !switchedOff(clockLine);
   const ClockColours clockColours = clockColoursOf(clockLine);
-  // For a screen reader the clock is drawn once: nothing changes while the menu waits.
-  const bool clockTicks = clockShown && !screenReaderSetting(services.system);
+  // Where the screen stands still the clock is drawn once: nothing changes while the menu waits.
+  const bool clockTicks = clockShown && !screenStandsStill(services);
   if (clockShown && !clockTicks) showClock(services, clockColours);
   standOnAnswer(services, 7, 62);  // behind "[ENTER = 1]"
   for (;;) {

@@ -48,6 +48,10 @@ void standOnAnswer(Services& services, int row, int column) {
   }
 }
 
+bool screenStandsStill(Services& services) {
+  return screenReaderSetting(services.system) || services.screenAndKeyboard.terminal().printsLines();
+}
+
 void startUpPass(Services& services, Job& job) {
   services.files.closeAllFiles();
   job.reply = services.system.commandLinePath();

@@ -1,5 +1,6 @@
-// The terminals of this process: a real terminal on standard output, or the scripted stand-in
-// that draws nothing and writes the last screen as text. Either reads its keys from standard
+// The terminals of this process: a real terminal on standard output (drawn on, or printed on line
+// by line when it cannot move its cursor), or the scripted stand-in that draws nothing and writes
+// the last screen as text. Either reads its keys from standard
 // input, a terminal's or a script's.
 #pragma once
 
@@ -71,8 +72,35 @@ class ScriptedTerminal : public HostTerminal {
   void finish(Screen& screen) override;
 };
 
-// Glyphs as UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; the colour depth
-// from NO_COLOR, COLORTERM, TERM and the terminal's terminfo entry.
-RenderOptions renderOptionsFromEnvironment();
+// A terminal that cannot move its cursor (TERM=dumb, or a terminfo entry without `cup`): whenever
+// the program is about to wait, the rows that changed are printed as plain lines, and no control
+// sequence is sent. The keys are read as from any terminal, one key at a time.
+class LineTerminal : public HostTerminal {
+ public:
+  LineTerminal(bool keyboardIsTerminal, bool utf8);
+
+  std::pair<int, int> cursorAtStart() override;
+  void present(Screen& screen) override;
+  bool printsLines() override { return true; }
+  void soundBell() override;
+  void releaseForChild(Screen& screen) override;
+  void reclaimAfterChild(Screen& screen) override;
+  bool interactive() override;
+  void writeReport(std::string_view text) override;
+  void finish(Screen& screen) override;
+
+ private:
+  bool utf8_;
+};
+
+// What the environment says of the terminal on standard output.
+struct TerminalTraits {
+  // Glyphs as UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8; the colour
+  // depth from NO_COLOR, COLORTERM, TERM and the terminal's terminfo entry.
+  RenderOptions render;
+  // False for TERM=dumb and for a terminfo entry without `cup`.
+  bool cursorAddressing = true;
+};
+TerminalTraits terminalFromEnvironment();
 
 }  // namespace console::host

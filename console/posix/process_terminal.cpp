@@ -36,11 +36,13 @@ ColourDepth colourDepth(const std::string& term, const std::optional<std::string
 
 }  // namespace
 
-RenderOptions renderOptionsFromEnvironment() {
-  RenderOptions options;
+TerminalTraits terminalFromEnvironment() {
+  TerminalTraits traits;
+  RenderOptions& options = traits.render;
   options.utf8 = localeIsUtf8();
   const std::string term = environmentText("TERM");
   const std::optional<std::string> entry = terminfoEntry(term);
+  traits.cursorAddressing = term != "dumb" && (!entry || cursorAddressingOfEntry(*entry));
   options.colours = colourDepth(term, entry);
   // Without an entry that says otherwise, the terminal is taken to erase in the colours set, as
   // xterm and its descendants, tmux and the Linux console do.
@@ -51,7 +53,7 @@ RenderOptions renderOptionsFromEnvironment() {
     options.colours = ColourDepth::none;
     options.eraseInColour = false;
   }
-  return options;
+  return traits;
 }
 
 HostTerminal::HostTerminal(bool keyboardIsTerminal, bool screenIsTerminal)
@@ -72,7 +74,9 @@ int HostTerminal::stopSignal() { return host::stopSignal(); }
 std::unique_ptr<Terminal> openProcessTerminal() {
   const bool keyboardIsTerminal = isatty(STDIN_FILENO) == 1;
   if (isatty(STDOUT_FILENO) == 1) {
-    return std::make_unique<host::TtyTerminal>(keyboardIsTerminal, host::renderOptionsFromEnvironment());
+    const host::TerminalTraits traits = host::terminalFromEnvironment();
+    if (!traits.cursorAddressing) return std::make_unique<host::LineTerminal>(keyboardIsTerminal, traits.render.utf8);
+    return std::make_unique<host::TtyTerminal>(keyboardIsTerminal, traits.render);
   }
   return std::make_unique<host::ScriptedTerminal>(keyboardIsTerminal);
 }

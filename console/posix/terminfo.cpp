@@ -17,6 +17,7 @@ constexpr int legacyMagic = 0432;     // numbers of 16 bits
 constexpr int extendedMagic = 01036;  // numbers of 32 bits
 constexpr std::size_t coloursIndex = 13;  // `colors` among the numeric capabilities
 constexpr std::size_t bceIndex = 28;      // `bce` among the boolean capabilities
+constexpr std::size_t cursorAddressIndex = 10;  // `cup` among the string capabilities
 constexpr std::size_t headerSize = 12;
 constexpr std::size_t largestEntry = 1 << 16;
 
@@ -72,24 +73,49 @@ std::optional<std::string> readEntry(const std::string& path) {
   return bytes;
 }
 
-}  // namespace
+// Where a compiled entry's numbers and string offsets lie.
+struct EntryLayout {
+  std::size_t numberWidth = 2;
+  std::size_t numbers = 0;
+  long numberCount = 0;
+  std::size_t strings = 0;  // the string offsets, two bytes each
+  long stringCount = 0;
+};
 
-std::optional<long> coloursOfEntry(std::string_view entry) {
+std::optional<EntryLayout> layoutOf(std::string_view entry) {
   if (entry.size() < headerSize) return std::nullopt;
   const long magic = littleEndian(entry, 0, 2);
   if (magic != legacyMagic && magic != extendedMagic) return std::nullopt;
-  const std::size_t width = magic == legacyMagic ? 2 : 4;
+  EntryLayout layout;
+  layout.numberWidth = magic == legacyMagic ? 2 : 4;
   const long namesSize = littleEndian(entry, 2, 2);
   const long booleanCount = littleEndian(entry, 4, 2);
-  const long numberCount = littleEndian(entry, 6, 2);
-  if (namesSize < 0 || booleanCount < 0 || numberCount <= static_cast<long>(coloursIndex)) return std::nullopt;
-  std::size_t numbers = headerSize + static_cast<std::size_t>(namesSize + booleanCount);
-  numbers += numbers % 2;  // the numbers start on an even byte
-  const std::size_t at = numbers + coloursIndex * width;
-  if (at + width > entry.size()) return std::nullopt;
-  const long colours = littleEndian(entry, at, width);
+  layout.numberCount = littleEndian(entry, 6, 2);
+  layout.stringCount = littleEndian(entry, 8, 2);
+  if (namesSize < 0 || booleanCount < 0 || layout.numberCount < 0 || layout.stringCount < 0) return std::nullopt;
+  layout.numbers = headerSize + static_cast<std::size_t>(namesSize + booleanCount);
+  layout.numbers += layout.numbers % 2;  // the numbers start on an even byte
+  layout.strings = layout.numbers + static_cast<std::size_t>(layout.numberCount) * layout.numberWidth;
+  return layout;
+}
+
+}  // namespace
+
+std::optional<long> coloursOfEntry(std::string_view entry) {
+  const auto layout = layoutOf(entry);
+  if (!layout || layout->numberCount <= static_cast<long>(coloursIndex)) return std::nullopt;
+  const std::size_t at = layout->numbers + coloursIndex * layout->numberWidth;
+  if (at + layout->numberWidth > entry.size()) return std::nullopt;
+  const long colours = littleEndian(entry, at, layout->numberWidth);
   if (colours < 0) return std::nullopt;  // absent or cancelled
   return colours;
+}
+
+bool cursorAddressingOfEntry(std::string_view entry) {
+  const auto layout = layoutOf(entry);
+  if (!layout || layout->stringCount <= static_cast<long>(cursorAddressIndex)) return false;
+  const std::size_t at = layout->strings + cursorAddressIndex * 2;
+  return at + 2 <= entry.size() && littleEndian(entry, at, 2) >= 0;  // -1 absent, -2 cancelled
 }
 
 bool backgroundColourEraseOfEntry(std::string_view entry) {

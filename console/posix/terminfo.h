@@ -1,5 +1,5 @@
-// What the console reads from the terminal's terminfo entry: how many colours it has, and whether
-// an erase fills with the colours set (`bce`).
+// What the console reads from the terminal's terminfo entry: how many colours it has, whether an
+// erase fills with the colours set (`bce`), and whether it can move its cursor at all (`cup`).
 #pragma once
 
 #include <optional>
@@ -19,5 +19,8 @@ std::optional<long> coloursOfEntry(std::string_view entry);
 
 // The `bce` flag of one compiled entry's bytes.
 bool backgroundColourEraseOfEntry(std::string_view entry);
+
+// Whether one compiled entry's bytes have the `cup` string: the terminal can move its cursor.
+bool cursorAddressingOfEntry(std::string_view entry);
 
 }  // namespace console::host

@@ -104,7 +104,7 @@ TEST_F(ColourDepthFromEnvironment, ColorTermThenTerminfoThenTheName) {
   for (const DepthCase& c : depthCases) {
     set("COLORTERM", c.colorTerm);
     set("TERM", c.term);
-    EXPECT_EQ(console::host::renderOptionsFromEnvironment().colours, c.depth)
+    EXPECT_EQ(console::host::terminalFromEnvironment().render.colours, c.depth)
         << (c.colorTerm ? c.colorTerm : "-") << " " << (c.term ? c.term : "-");
   }
 }
@@ -123,4 +123,18 @@ TEST(Terminfo, BackgroundColourEraseOfTheSystemsEntries) {
     if (!entry) GTEST_SKIP() << "no terminfo entry for " << term;
     EXPECT_EQ(console::host::backgroundColourEraseOfEntry(*entry), erasesInColour) << term;
   }
+}
+
+// Whether the terminal can move its cursor, from the system's own entries.
+TEST(Terminfo, CursorAddressingOfTheSystemsEntries) {
+  struct Case {
+    const char* term;
+    bool addressing;
+  };
+  for (auto [term, addressing] : {Case{"xterm", true}, Case{"dumb", false}}) {
+    const auto entry = console::host::terminfoEntry(term);
+    if (!entry) GTEST_SKIP() << "no terminfo entry for " << term;
+    EXPECT_EQ(console::host::cursorAddressingOfEntry(*entry), addressing) << term;
+  }
+  EXPECT_FALSE(console::host::cursorAddressingOfEntry("not a terminfo entry"));
 }

@@ -208,7 +208,7 @@ TEST(RenderOptionsFromEnvironment, LocaleChoosesGlyphsAndColorTermTrueColour) {
     setOrClear("LC_CTYPE", c.lcCtype);
     setOrClear("LANG", c.lang);
     setOrClear("COLORTERM", c.colorTerm);
-    const console::RenderOptions options = console::host::renderOptionsFromEnvironment();
+    const console::RenderOptions options = console::host::terminalFromEnvironment().render;
     EXPECT_EQ(options.utf8, c.utf8) << (c.lang ? c.lang : "-") << " " << (c.lcCtype ? c.lcCtype : "-");
     EXPECT_EQ(options.colours == console::ColourDepth::trueColour, c.trueColour) << (c.colorTerm ? c.colorTerm : "-");
   }
@@ -216,7 +216,7 @@ TEST(RenderOptionsFromEnvironment, LocaleChoosesGlyphsAndColorTermTrueColour) {
   for (const auto& [noColor, none] : {std::pair{"1", true}, {"", false}}) {
     setOrClear("COLORTERM", "truecolor");
     setOrClear("NO_COLOR", noColor);
-    const console::RenderOptions options = console::host::renderOptionsFromEnvironment();
+    const console::RenderOptions options = console::host::terminalFromEnvironment().render;
     EXPECT_EQ(options.colours == console::ColourDepth::none, none) << '"' << noColor << '"';
   }
   setOrClear("NO_COLOR", nullptr);

@@ -421,6 +421,33 @@ TEST_F(PennetRoadInTerminal, ScreenReaderMenuSendsNothingWhileItWaits) {
   }
 }
 
+// TERM=dumb: the screens are printed as lines, each once, and not one control sequence is sent;
+// the keys and the roads, and so the reply's bytes, are those of every other terminal.
+TEST_F(PennetRoadInTerminal, DumbTerminalGetsLinesAndTheSameRoads) {
+  dir.write("PENNET.CFG", ";\n;\n;\n;\nCLOCK=14,1\n");
+  dir.write("pennet.lst", "first list line\nsecond list line\n");
+  std::vector<std::string> argv = tenTimesFaster();
+  argv.insert(argv.end(), {PENNET_BINARY, "reply.msg"});
+  PtySession session({.argv = argv, .workingDirectory = dir.path().string(),
+                      .environment = fakeTimeEnvironment({{"TERM", "dumb"}})});
+  ASSERT_TRUE(session.waitForScreenText("[F10] Drop to DOS")) << session.screenText();
+  const std::size_t menuBytes = session.output().size();
+  std::this_thread::sleep_for(1s);  // ten seconds of the program's time: the clock does not tick
+  session.update();
+  EXPECT_EQ(session.output().size(), menuBytes);
+  session.send(keys::f1);
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) { return s.output().find("[Commands:]") != std::string::npos; }));
+  EXPECT_NE(session.output().find("first list line\r\nsecond list line\r\n"), std::string::npos);
+  session.send(keys::escape);
+  ASSERT_TRUE(session.waitFor([&](const PtySession& s) {
+    return s.output().find("[F10] Drop to DOS", s.output().find("[Commands:]")) != std::string::npos;
+  }));
+  session.send("1");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(dir.read("reply.msg"), original + "-- \r\nAlice\r\n" + bareStamp + "\r\n");
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << "no control sequence at all";
+}
+
 // Bytes as a slow link delivers them: each piece after its gap.
 void sendSlowly(PtySession& session, const std::vector<std::pair<std::chrono::milliseconds, std::string>>& pieces) {
   for (const auto& [gap, bytes] : pieces) {
