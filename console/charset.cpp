@@ -1,8 +1,5 @@
 #include "console/charset.h"
 
-#include <algorithm>
-#include <array>
-
 #include "console/byte_scan.h"
 #include "console/cp437.h"
 
@@ -13,31 +10,6 @@ namespace {
 constexpr char32_t byteOrderMark = 0xfeff;
 constexpr char32_t firstLatin1Printable = 0xa0;
 constexpr char32_t lastLatin1 = 0xff;
-
-// Characters and their codes, sorted by character: codes 128-255, and the pictures of 1-31 and 127.
-struct CodeTables {
-  std::array<std::pair<char32_t, std::uint8_t>, 128> high{};
-  std::array<std::pair<char32_t, std::uint8_t>, 32> pictures{};
-};
-
-const CodeTables& codeTables() {
-  static const CodeTables tables = [] {
-    CodeTables t;
-    for (int code = 128; code < 256; ++code) t.high[code - 128] = {glyphCharacter(static_cast<std::uint8_t>(code)), static_cast<std::uint8_t>(code)};
-    for (int code = 1; code < 32; ++code) t.pictures[code - 1] = {glyphCharacter(static_cast<std::uint8_t>(code)), static_cast<std::uint8_t>(code)};
-    t.pictures[31] = {glyphCharacter(127), 127};
-    std::sort(t.high.begin(), t.high.end());
-    std::sort(t.pictures.begin(), t.pictures.end());
-    return t;
-  }();
-  return tables;
-}
-
-template <std::size_t n>
-std::uint8_t lookUp(const std::array<std::pair<char32_t, std::uint8_t>, n>& table, char32_t character) {
-  auto found = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, std::uint8_t>{character, 0});
-  return found != table.end() && found->first == character ? found->second : 0;
-}
 
 // Goes through a text character by character: ASCII bytes, UTF-8 characters, and bytes that are
 // neither (as nothing).
@@ -78,14 +50,6 @@ std::optional<std::pair<std::size_t, char32_t>> utf8Character(std::string_view b
     value = (value << 6) | (next & 0x3fu);
   }
   return std::pair{length, value};
-}
-
-std::uint8_t cp437HighCodeOf(char32_t character) { return lookUp(codeTables().high, character); }
-
-char32_t glyphCharacter(std::uint8_t code) {
-  const std::string_view glyph = glyphUtf8(code);
-  if (glyph.size() == 1) return static_cast<unsigned char>(glyph[0]);
-  return utf8Character(glyph)->second;
 }
 
 void Utf8Scan::take(std::string_view bytes) {
@@ -147,7 +111,7 @@ Text cp437CellsOfUtf8(std::string_view text) {
       cells += static_cast<char>(*character);
     } else if (*character != byteOrderMark) {
       std::uint8_t code = cp437HighCodeOf(*character);
-      if (code == 0) code = lookUp(codeTables().pictures, *character);
+      if (code == 0) code = cp437PictureCodeOf(*character);
       cells += code != 0 ? static_cast<char>(code) : standIn;
     }
   });

@@ -16,11 +16,6 @@ namespace console {
 // when the bytes are not UTF-8; length 0 when they may still become it (the text ends too soon).
 std::optional<std::pair<std::size_t, char32_t>> utf8Character(std::string_view bytes);
 
-// The code page 437 code from 128 up whose glyph is the character; 0 when it has none.
-std::uint8_t cp437HighCodeOf(char32_t character);
-// The character a code page 437 glyph stands for (the pictures of 1-31 and 127, 0 as a blank).
-char32_t glyphCharacter(std::uint8_t code);
-
 // Whether a text, fed in pieces (line by line, a line in as many runs as it comes), is valid UTF-8
 // that holds at least one character of more than one byte. A character cut by a line end is not
 // valid.
@@ -41,9 +36,6 @@ class Utf8Scan {
 
 // True when the whole text is valid UTF-8 with a multi-byte character.
 bool isUtf8Text(std::string_view text);
-
-// The screen cell that stands for a character that code page 437 does not have.
-inline constexpr char standIn = '?';
 
 // The code page 437 cells of a UTF-8 text, one per character: ASCII as it is, other characters as
 // the code whose glyph they are (the pictures of codes 1-31 and 127 too), anything else, and any

@@ -1,6 +1,10 @@
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+
+#include "console/charset.h"
 
 namespace console {
 
@@ -42,6 +46,31 @@ constexpr std::string_view asciiHigh =
 
 static_assert(asciiControls.size() == 32 && asciiHigh.size() == 128);
 
+// Characters and their codes, sorted by character: codes 128-255, and the pictures of 1-31 and 127.
+struct CodeTables {
+  std::array<std::pair<char32_t, std::uint8_t>, 128> high{};
+  std::array<std::pair<char32_t, std::uint8_t>, 32> pictures{};
+};
+
+const CodeTables& codeTables() {
+  static const CodeTables tables = [] {
+    CodeTables t;
+    for (int code = 128; code < 256; ++code) t.high[code - 128] = {glyphCharacter(static_cast<std::uint8_t>(code)), static_cast<std::uint8_t>(code)};
+    for (int code = 1; code < 32; ++code) t.pictures[code - 1] = {glyphCharacter(static_cast<std::uint8_t>(code)), static_cast<std::uint8_t>(code)};
+    t.pictures[31] = {glyphCharacter(127), 127};
+    std::sort(t.high.begin(), t.high.end());
+    std::sort(t.pictures.begin(), t.pictures.end());
+    return t;
+  }();
+  return tables;
+}
+
+template <std::size_t n>
+std::uint8_t lookUp(const std::array<std::pair<char32_t, std::uint8_t>, n>& table, char32_t character) {
+  auto found = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, std::uint8_t>{character, 0});
+  return found != table.end() && found->first == character ? found->second : 0;
+}
+
 }  // namespace
 
 std::string_view glyphUtf8(std::uint8_t code) { return utf8Glyphs[code]; }
@@ -52,5 +81,15 @@ char glyphAscii(std::uint8_t code) {
   if (code > 127) return asciiHigh[code - 128];
   return static_cast<char>(code);
 }
+
+char32_t glyphCharacter(std::uint8_t code) {
+  const std::string_view glyph = glyphUtf8(code);
+  if (glyph.size() == 1) return static_cast<unsigned char>(glyph[0]);
+  return utf8Character(glyph)->second;
+}
+
+std::uint8_t cp437HighCodeOf(char32_t character) { return lookUp(codeTables().high, character); }
+
+std::uint8_t cp437PictureCodeOf(char32_t character) { return lookUp(codeTables().pictures, character); }
 
 }  // namespace console

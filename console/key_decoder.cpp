@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/charset.h"
+#include "console/cp437.h"
 #include "console/pc_keys.h"
 
 // Character bytes: a byte is its own key, except DEL (Backspace on most terminals) which is

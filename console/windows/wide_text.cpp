@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "console/charset.h"
+#include "console/cp437.h"
 
 namespace console::windows {
 namespace {

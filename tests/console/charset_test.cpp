@@ -83,15 +83,6 @@ TEST(Cp437CellsOfUtf8, OneCellPerCharacterControlPicturesIncluded) {
   EXPECT_EQ(cp437CellsOfUtf8("bad \xe9 byte"), "bad ? byte");
 }
 
-// The way back that keyboards and host texts take, on both hosts.
-TEST(Cp437HighCodeOf, EveryGlyphFindsItsOwnCode) {
-  for (int code = 128; code < 256; ++code) {
-    EXPECT_EQ(cp437HighCodeOf(glyphCharacter(static_cast<std::uint8_t>(code))), code) << code;
-  }
-  EXPECT_EQ(cp437HighCodeOf(U'\u20ac'), 0) << "the euro sign is not in code page 437";
-  EXPECT_EQ(cp437HighCodeOf(U'\u263a'), 0) << "a control code's picture is no character from 128 up";
-}
-
 TEST(CharsetNamed, KnowsTheReplyCharsetsInAnyCase) {
   EXPECT_EQ(charsetNamed("cp437"), Charset::cp437);
   EXPECT_EQ(charsetNamed("IBM437"), Charset::cp437);

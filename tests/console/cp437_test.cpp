@@ -38,5 +38,23 @@ TEST(Cp437Test, AsciiStandInsArePrintable) {
   for (const auto& [code, standIn] : boxes) EXPECT_EQ(glyphAscii(static_cast<std::uint8_t>(code)), standIn) << code;
 }
 
+// The way back that keyboards and host texts take, on both hosts.
+TEST(Cp437HighCodeOf, EveryGlyphFindsItsOwnCode) {
+  for (int code = 128; code < 256; ++code) {
+    EXPECT_EQ(cp437HighCodeOf(glyphCharacter(static_cast<std::uint8_t>(code))), code) << code;
+  }
+  EXPECT_EQ(cp437HighCodeOf(U'\u20ac'), 0) << "the euro sign is not in code page 437";
+  EXPECT_EQ(cp437HighCodeOf(U'\u263a'), 0) << "a control code's picture is no character from 128 up";
+}
+
+TEST(Cp437PictureCodeOf, EveryControlPictureFindsItsOwnCode) {
+  for (int code = 1; code < 32; ++code) {
+    EXPECT_EQ(cp437PictureCodeOf(glyphCharacter(static_cast<std::uint8_t>(code))), code) << code;
+  }
+  EXPECT_EQ(cp437PictureCodeOf(glyphCharacter(127)), 127);
+  EXPECT_EQ(cp437PictureCodeOf(U'A'), 0);
+  EXPECT_EQ(cp437PictureCodeOf(glyphCharacter(0x82)), 0) << "a character from 128 up is no picture";
+}
+
 }  // namespace
 }  // namespace console
