@@ -634,8 +634,8 @@ void wrapperRound(const TempDir& dir) {
   std::vector<double> wrapper, shell;
   for (int run = 0; run < 10; ++run) {
     wrapper.push_back(toMenu({PENNET_EDITOR_BINARY, reply}));
-    shell.push_back(toMenu({"/bin/sh", "-c", "\"$0\" \"$1\" && cd \"$PENNET_HOME\" && exec " PENNET_BINARY " \"$1\"",
-                            editor, reply}));
+    shell.push_back(toMenu({"/bin/sh", "-c", "\"$0\" \"$1\" && cd \"$PENNET_HOME\" && exec \"$2\" \"$1\"", editor, reply,
+                            PENNET_BINARY}));
   }
   record("ms, the editor wrapper to the menu on a quick edit", "sh -c", {Goal::shownOnly, 0}, {median(wrapper), median(shell)});
 }

@@ -43,12 +43,12 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, PathsOpenUpToTheHostsOwnLimit) {
   std::filesystem::path folder = dir.path();
   const std::size_t longestHostPath = console::longestFullDosPath() - 2;  // without "C:"
-  while (folder.string().size() + 2 * 201 < longestHostPath) {
+  // Folders until the rest fits in one name the file system takes.
+  while (longestHostPath - folder.string().size() - 1 > 255) {
     folder /= std::string(200, 'd');
     std::filesystem::create_directory(folder);
   }
   const std::string name(longestHostPath - folder.string().size() - 1, 'r');
-  ASSERT_LT(name.size(), 256u) << "a name the file system takes";
   const std::string dosFolder = console::dosDirectoryOf(folder.string());
   files.openForAppending(dosFolder + "\\" + name, 2);
   files.writeLine(2, "signed");

@@ -222,8 +222,9 @@ std::string filler(std::size_t length) {
 // command of any length must reach a real shell whole and run as under sh -c, with the default
 // word splitting and no positional parameters.
 TEST_F(SystemTest, CommandsOfAnyLengthRunInTheRealShellAsTheyStand) {
-  const std::string out = dir.file("out").string();
-  const std::string head = "v='x y'; printf '%s|' \"$#\" $v", tail = " > " + console::host::quoteForSystemShell(out);
+  // The output's path in the environment keeps the command's length apart from the temporary folder's.
+  ::setenv("PENNET_TEST_OUT", dir.file("out").c_str(), 1);
+  const std::string head = "v='x y'; printf '%s|' \"$#\" $v", tail = " > \"$PENNET_TEST_OUT\"";
   for (std::size_t length : {125u, 2000u, 140000u}) {
     SCOPED_TRACE(length);
     const std::string words = filler(length - head.size() - tail.size());
@@ -236,6 +237,7 @@ TEST_F(SystemTest, CommandsOfAnyLengthRunInTheRealShellAsTheyStand) {
     for (std::size_t at = 1; at < words.size(); at += 100) expected += words.substr(at, 99) + "|";
     EXPECT_EQ(dir.read("out"), expected);
   }
+  ::unsetenv("PENNET_TEST_OUT");
 }
 
 TEST_F(SystemTest, ACommandPastWhatTheHostTakesIsErrorFiveWithItsLength) {

@@ -409,8 +409,7 @@ TEST(ConsoleStop, TheTerminalIsRestoredWhileStoppedAndTheScreenDrawnAgainAfter) 
 
 TEST(ConsoleHalfTerminal, KeyboardTerminalWithOutputToAPipe) {
   const termios before = freshTerminalModes();
-  const std::string driver = std::string(TEST_DRIVER_BINARY) + " 'print keys:' poll poll";
-  PtySession session({.argv = {"/bin/sh", "-c", driver + " | sed 's/^/piped /'"}});
+  PtySession session({.argv = {"/bin/sh", "-c", "\"$0\" 'print keys:' poll poll | sed 's/^/piped /'", TEST_DRIVER_BINARY}});
   ASSERT_TRUE(session.waitFor([](const PtySession& s) { return (s.terminalModes().c_lflag & ICANON) == 0; }));
   session.send("\x1b[B");
   session.send("z");
@@ -420,8 +419,8 @@ TEST(ConsoleHalfTerminal, KeyboardTerminalWithOutputToAPipe) {
 }
 
 TEST(ConsoleHalfTerminal, ScreenTerminalWithKeysFromAPipe) {
-  const std::string driver = std::string(TEST_DRIVER_BINARY) + " clear 'place 5 1' poll poll 'place 30 1'";
-  PtySession session({.argv = {"/bin/sh", "-c", "printf 'a\\033[A' | " + driver}});
+  PtySession session({.argv = {"/bin/sh", "-c", "printf 'a\\033[A' | \"$0\" clear 'place 5 1' poll poll 'place 30 1'",
+                               TEST_DRIVER_BINARY}});
   // Not interactive: the report asks for no key, and the screen shows what was drawn.
   EXPECT_EQ(session.waitForExit(), 255);
   EXPECT_TRUE(session.waitForText(5, "[97][0 72]")) << session.screenText();

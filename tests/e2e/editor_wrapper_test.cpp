@@ -30,7 +30,9 @@ class EditorWrapperTest : public ::testing::Test {
     home.write("PENNET.CFG", ";\n;\n;\nTEXT=stamped\n;\n");
     home.write("PENNET.001", signature);
     // PENNET, recording that it was started.
-    writeScript(tools, "pennet", "touch \"" + tools.file("pennet-started").string() + "\"\nexec " PENNET_BINARY " \"$@\"\n");
+    writeScript(tools, "pennet",
+                "touch \"" + tools.file("pennet-started").string() + "\"\nexec " + quoteForSystemShell(PENNET_BINARY) +
+                    " \"$@\"\n");
   }
 
   // Runs the wrapper on `reply` in the mail directory with `editor` (a shell script body; "$1" is

@@ -339,9 +339,10 @@ TEST_F(ListViewer, BarsAndPageInTheirColours) {
   view({}, "pennet2.lst");
   const Screen& screen = lastDraw();
 
-  // The title row holds the directory of the test, so it is read apart from the rest.
+  // The title row holds the directory of the test (cut from the front where it is long), so it is
+  // read apart from the rest.
   std::vector<std::string> picture = testing_support::pictureOf(screen);
-  const std::string title = "[ " + currentDirectory + "\\PENNET2.LST ]";
+  const std::string title = finisher::listTitleText(currentDirectory, "PENNET2.LST");
   EXPECT_EQ(picture[0].substr(picture[0].find_first_not_of(' ')), title);
   picture[0] = "(title)";
   const std::vector<std::string> expectedPicture = {
