@@ -26,9 +26,11 @@ for library in libc6 libstdc++6 libgcc-s1; do
 done
 dpkg-deb -f "$deb" Description | grep -q 'signature' || fail "no description"
 
-# Debian's package checker finds no error (copyright file, changelog, maintainer address).
+# Debian's package checker finds no error or warning (copyright file, changelog, maintainer
+# address) and no program built without the distribution's hardening.
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found errors"; }
+  lintian -I --fail-on warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found warnings"; }
+  ! grep -q ' hardening-' "$work/lintian.log" || { cat "$work/lintian.log"; fail "lintian found programs without hardening"; }
 else
   echo "lintian is not installed: the package's policy check is skipped"
 fi
