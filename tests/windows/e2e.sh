@@ -363,12 +363,16 @@ for charset in cp437:'Gr\x81\xe1e' latin1:'Gr\xfc\xdfe' utf-8:'Gr\xc3\xbc\xc3\x9
   expect_bytes "signature in ${charset%%:*}" "$dir/reply.txt" "Hi\\r\\n${charset#*:}\\r\\n*Pennet 2.0 * \\r\\n"
 done
 
-echo "-- the Windows zip: one folder with the programs, the wrapper, the examples and the README"
-expected=$( (printf '%s\n' "$folder/README.md" "$folder/pennet-editor.cmd"
+echo "-- the Windows zip: one folder with the programs, the wrapper, the examples, the README and the licence"
+expected=$( (printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/pennet-editor.cmd"
   for program in pennet penrun pennet-check pennet-editor; do echo "$folder/$program.exe"; done
   (cd "$source/examples" && ls) | sed "s|^|$folder/examples/|") | sort)
 actual=$(unzip -Z1 "$build/$folder.zip" | sort)
 [ "$actual" = "$expected" ] || { fail "the zip holds other files"; diff <(echo "$expected") <(echo "$actual") >&2; }
+
+echo "-- the Scoop manifest beside the zip: this version, its download address and hash, the four programs"
+cmake -DMANIFEST="$build/pennet.json" -DZIP="$build/$folder.zip" -DVERSION="$project_version" \
+  -P "$source/tests/windows/scoop_manifest_check.cmake" || fail "the Scoop manifest does not fit the zip"
 
 [ "$failures" -eq 0 ] || { echo "$failures end-to-end checks failed under wine" >&2; exit 1; }
 echo "-- all end-to-end checks passed under wine"
