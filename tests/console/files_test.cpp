@@ -153,6 +153,11 @@ struct AppendCase {
 
 TEST_F(FilesTest, AppendsAtTheFirstCtrlZOfTheTailWithTheFilesLineEnd) {
   const std::string longHead = "\x1a" + std::string(200, 'h') + "\r\n";
+  const std::string zeros127(127, '\0');
+  // Over 4 KiB: the last line end lies a whole read back, or its CR and LF fall on either side
+  // of a read's first byte.
+  const std::string farLineEnd = "A\r\n" + std::string(9000, 'x');
+  const std::string splitLineEnd = "hhhhh\r\n" + std::string(4095, 'x');
   const AppendCase cases[] = {
       {"missing file", std::nullopt, {"S", "T"}, "S\nT\n"},
       {"empty file", "", {"S"}, "S\n"},
@@ -162,6 +167,11 @@ TEST_F(FilesTest, AppendsAtTheFirstCtrlZOfTheTailWithTheFilesLineEnd) {
       {"ctrl-z inside a 10-byte file", "0123\x1a" "56789", {"S"}, "0123\x1a" "56789S\n"},
       {"end mark behind text behind a ctrl-z", "A\x1a" "B\r\n\x1a", {"S"}, "A\x1a" "B\r\nS\r\n"},
       {"ctrl-z before the last 128 bytes", longHead, {"S"}, longHead + "S\r\n"},
+      // Only the last 128 bytes may hold the end mark: padding reaching further back is text.
+      {"ctrl-z and padding filling the last 128 bytes", "A\r\n\x1a" + zeros127, {"S"}, "A\r\nS\r\n"},
+      {"ctrl-z 129 bytes from the end", "A\r\n\x1a" + zeros127 + '\0', {"S"}, "A\r\n\x1a" + zeros127 + '\0' + "S\r\n"},
+      {"line end a whole read back", farLineEnd, {"S"}, farLineEnd + "S\r\n"},
+      {"cr lf split by a read's start", splitLineEnd, {"S"}, splitLineEnd + "S\r\n"},
       {"lf lines", "A\nB\n", {"S"}, "A\nB\nS\n"},
       {"cr lf lines", "A\r\nB\r\n", {"S"}, "A\r\nB\r\nS\r\n"},
       {"lone cr", "A\rB", {"S"}, "A\rBS\r\n"},
@@ -237,6 +247,7 @@ TEST_F(FilesTest, OpenedAndClosedWithoutWritingTheFileStaysAsItWas) {
 }
 
 TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseAndCreatedInLowerCase) {
+  dir.write("Reply", "only the start of the name");
   dir.write("Reply.msg", "upper first");
   dir.write("reply.msg", "lower");
   dir.write("Mail/NOTES.TXT", "exact");
@@ -245,10 +256,10 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseAndCreatedInLowerCase) {
   EXPECT_EQ(files.readLine(1), "upper first") << "the first match in byte order";
   files.openForReading(dosPath("mail\\notes.txt"), 2);
   EXPECT_EQ(files.readLine(2), "exact") << "an exact match wins";
-  files.openForAppending(dosPath("MAIL\\NEW.MSG"), 3);
+  files.openForAppending(dosPath("MAIL\\AZURE.MSG"), 3);
   files.writeLine(3, "x");
   files.closeAllFiles();
-  EXPECT_EQ(dir.read("Mail/new.msg"), "x\n");
+  EXPECT_EQ(dir.read("Mail/azure.msg"), "x\n");
 }
 
 TEST_F(FilesTest, RelativePathsAndTheRootDirectoryJoinWithTwoBackslashes) {
