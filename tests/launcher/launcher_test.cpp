@@ -92,6 +92,16 @@ TEST_F(LauncherTest, FindsTheLocationFileWhateverTheCaseOfItsName) {
   EXPECT_EQ(commandRun(), "edit.sh 'x'");
 }
 
+// Without a PENNET directory, bat.loc is the current directory's: one that is a folder is opened
+// there and refused as such, never looked for anywhere else.
+TEST_F(LauncherTest, WithoutAPennetDirectoryTheLocationFileIsTheCurrentDirectorys) {
+  POSIX_HOST_ONLY();
+  std::filesystem::create_directory(directory.file("bat.loc"));
+  EXPECT_EQ(runLauncher(), 255);
+  EXPECT_TRUE(contains(terminal.report(), "Path/File access error in module PENRUN")) << terminal.report();
+  EXPECT_TRUE(platform.children.empty());
+}
+
 TEST_F(LauncherTest, RunsTheCommandInShWhateverTheUsersShell) {
   POSIX_HOST_ONLY();
   writeFile("bat.loc", "edit.sh\n");
