@@ -2,6 +2,7 @@
 // 12-hour text, and where it leaves the cursor.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/testing/memory_platform.h"
@@ -41,6 +42,8 @@ struct ColourCase {
   int background;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
 class ClockColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(ClockColours, ComeFromConfigurationLineFive) {
@@ -60,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"YellowOnBlue", "CLOCK=14,1", 14, 1},
         ColourCase{"BlankAfterTheComma", "CLOCK=15, 1", 15, 1},
         ColourCase{"BlinkingYellowOnRed", "CLOCK=30,4", 30, 4},
+        ColourCase{"HighestColours", "CLOCK=31,15", 31, 15},
         ColourCase{"CommaBeforeCharacterSeven", "7,2", 0, 2},
         ColourCase{"EmptyLine", "", 0, 0},
         ColourCase{"NoComma", "CLOCK=14", 0, 0},
