@@ -106,6 +106,11 @@ TEST(KeyDecoderTest, Xterm) {
       {"\x1bOM", {ch(13)}},        // keypad Enter
       {"\x1bOj\x1bOp\x1bOy", {ch('*'), ch('0'), ch('9')}},
       {"\x1b[1;5R", {ext(96)}},    // old xterm's Ctrl+F3, while no cursor report is expected
+      // The longest sequence taken as a key is 33 bytes; one byte more is dropped whole.
+      {"\x1b[0000000000000000000000000001;5A", {ext(141)}},
+      {"\x1b[00000000000000000000000000001;5Ax", {ch('x')}},
+      {"\x1bO000000000000000000000000000000P", {ext(59)}},
+      {"\x1bO0000000000000000000000000000000Px", {ch('x')}},
   });
 }
 
@@ -155,6 +160,7 @@ TEST(KeyDecoderTest, AltWithCharacters) {
       {"\x1b!", {ch(27), ch('!')}},        // no Alt form: Esc, then the character
       {"\x1b\x1b", {ch(27), ch(27)}},
       {"\x1b\x1b" "a", {ch(27), ext(30)}},
+      {"\x1b\x1b" "ab", {ch(27), ext(30), ch('b')}},  // ESC ESC before no sequence: Esc, then Alt+a
       {"\x1b\x1b[A", {ext(152)}},           // ESC before a sequence: the Alt form of the key
       {"\x1b\x1b[5~", {ext(153)}},
       {"\x1b\x1b[G", {ch(27)}},             // ... of a sequence that is no key: Esc alone
