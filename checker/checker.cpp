@@ -60,10 +60,14 @@ struct SetUpFile {
   console::setup::FileBytes contents;
 };
 
-std::optional<SetUpFile> findFile(const std::string& directory, std::string_view dosName) {
+console::HostPath lookUp(const std::string& directory, std::string_view dosName) {
   Text dosDirectory = console::dosDirectoryOf(directory);
   if (!dosDirectory.ends_with('\\')) dosDirectory += '\\';
-  const console::HostPath found = console::resolveHostPath(dosDirectory + Text(dosName), directory);
+  return console::resolveHostPath(dosDirectory + Text(dosName), directory);
+}
+
+std::optional<SetUpFile> findFile(const std::string& directory, std::string_view dosName) {
+  const console::HostPath found = lookUp(directory, dosName);
   if (found.error == 0 && !found.lastPartFound) return std::nullopt;
   const std::string name = found.path.substr(found.path.find_last_of("/\\") + 1);
   if (found.error != 0) return SetUpFile{name, {{}, found.error}};
@@ -308,7 +312,11 @@ void checkClock(Report& report, const std::string& where, const Text& line5) {
 
 }  // namespace
 
-bool holdsConfiguration(const std::string& directory) { return findFile(directory, "PENNET.CFG").has_value(); }
+// A directory that cannot be listed holds only a PENNET.CFG spelled exactly so.
+bool holdsConfiguration(const std::string& directory) {
+  const console::HostPath found = lookUp(directory, "PENNET.CFG");
+  return found.error == 0 && found.lastPartFound;
+}
 
 int check(const SetUp& setUp, std::ostream& out, std::ostream& err) {
   if (!console::host::isHostDirectory(setUp.directory)) {

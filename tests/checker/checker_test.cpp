@@ -1,6 +1,7 @@
 // pennet-check run as a user runs it, through pipes: its exact report on a fixture set-up with one
 // fault in each file, nothing wrong in the bundled examples, and the set-ups it cannot read.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,13 @@ using testing_support::TempDir;
 const std::string fixtureDir = CHECKER_FIXTURE_DIR "/fixture";
 
 // pennet-check with PENNET_HOME set to `home` (unless it is empty) and PATH a plain one unless
-// given.
+// given; started by `starter` when one is given.
 ProgramResult runCheck(const std::string& home, testing_support::Environment environment = {},
-                       std::vector<std::string> arguments = {}, const std::string& workingDirectory = {}) {
+                       std::vector<std::string> arguments = {}, const std::string& workingDirectory = {},
+                       std::vector<std::string> starter = {}) {
   ProgramOptions options;
-  options.argv = {PENNET_CHECK_BINARY};
+  options.argv = std::move(starter);
+  options.argv.push_back(PENNET_CHECK_BINARY);
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   options.workingDirectory = workingDirectory;
   if (!home.empty()) environment["PENNET_HOME"] = home;
@@ -233,6 +236,16 @@ TEST(PennetCheck, WithoutPennetHomeFindsTheSetUpWherePennetRuns) {
 
   result = runCheck("", environment, {}, fixtureDir);
   EXPECT_EQ(result.output, testing_support::readFileBytes(CHECKER_FIXTURE_DIR "/fixture.expected"));
+
+  // A current directory that cannot be listed shows no PENNET.CFG: the user's directory is checked.
+  // Root lists every directory unless it gives up that power, as setpriv lets it.
+  std::vector<std::string> starter;
+  if (geteuid() == 0) starter = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search"};
+  std::filesystem::permissions(elsewhere.path(), std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+  result = runCheck("", environment, {}, elsewhere.path().string(), starter);
+  std::filesystem::permissions(elsewhere.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(result.status, 1) << result.errors;
+  EXPECT_EQ(result.output.rfind("PENNET.001:1: a bare \"--\"", 0), 0u) << result.output;
 }
 
 }  // namespace
