@@ -248,4 +248,20 @@ TEST(PennetCheck, WithoutPennetHomeFindsTheSetUpWherePennetRuns) {
   EXPECT_EQ(result.output.rfind("PENNET.001:1: a bare \"--\"", 0), 0u) << result.output;
 }
 
+// Of two signature files whose names differ only in case, pennet-check reads the one PENNET signs
+// with: the first in byte order.
+TEST(PennetCheck, ReadsTheSignatureThatPennetSignsWith) {
+  TempDir home;
+  home.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  home.write("pennet.001", "--\nthe second in byte order\n");
+  home.write("Pennet.001", "--\nthe first in byte order\n");
+  home.write("reply.txt", "Hi\n");
+  const ProgramResult signing =
+      testing_support::runProgram({.argv = {PENNET_BINARY, "reply.txt"}, .workingDirectory = home.path().string(), .input = "1"});
+  ASSERT_EQ(signing.status, 0) << signing.errors;
+  EXPECT_NE(home.read("reply.txt").find("the first in byte order"), std::string::npos) << home.read("reply.txt");
+  const ProgramResult result = runCheck(home.path().string());
+  EXPECT_EQ(result.output.rfind("Pennet.001:1: a bare \"--\"", 0), 0u) << result.output;
+}
+
 }  // namespace
