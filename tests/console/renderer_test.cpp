@@ -335,17 +335,28 @@ TEST(RendererTest, SmallerTerminalShowsTheTopLeftPart) {
   EXPECT_EQ(emulator.cursor(), std::make_pair(20, 60));
 }
 
+// Larger than the grid both ways or one way only: outside the grid the terminal keeps its own
+// colours, and what stood there is gone.
 TEST(RendererTest, ClearBlanksTheTerminalBesideAndBelowTheGrid) {
-  Emulator emulator(30, 100);
-  emulator.write("\x1b[5;90Hleft over\x1b[28;3Hleft over");
-  Screen screen;
-  drawMenu(screen);
-  Renderer renderer;
-  emulator.write(renderer.render(screen, {.rows = 30, .columns = 100}));
-  expectShowsScreen(emulator, screen);
-  EXPECT_EQ(emulator.cell(5, 90).character, U' ');
-  EXPECT_EQ(emulator.cell(28, 3).character, U' ');
-  EXPECT_EQ(emulator.cell(28, 3).background, -1) << "outside the grid the terminal keeps its own colours";
+  for (const TerminalSize size : {TerminalSize{30, 100}, TerminalSize{30, screenColumns}, TerminalSize{screenRows, 100}}) {
+    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+    Emulator emulator(size.rows, size.columns);
+    emulator.write("\x1b[5;90Hleft over\x1b[28;3Hleft over");
+    Screen screen;
+    drawMenu(screen);
+    Renderer renderer;
+    emulator.write(renderer.render(screen, size));
+    expectShowsScreen(emulator, screen);
+    int unlike = 0;
+    for (int row = 1; row <= size.rows; ++row) {
+      for (int column = 1; column <= size.columns; ++column) {
+        if (row <= screenRows && column <= screenColumns) continue;
+        const ShownCell cell = emulator.cell(row, column);
+        if (cell.character != U' ' || cell.background != -1) ++unlike;
+      }
+    }
+    EXPECT_EQ(unlike, 0) << "cells outside the grid that are not the terminal's own blank";
+  }
 }
 
 TEST_F(RendererOnMenu, AfterAChildOnlyWrittenCellsAreDrawn) {
