@@ -148,26 +148,38 @@ TEST_F(SpellCheck, SwitchedOffSkipsThePanel) {
   EXPECT_TRUE(finalScreen().cursorShown());
 }
 
-// The command goes through a real shell: whatever the reply's name holds, the checker gets
-// exactly that one path, and nothing in the name runs.
+// The command goes through a real shell: the checker gets exactly the reply's host path as one
+// word, whether the reply is named by its host path (nothing in that name runs) or by its DOS path
+// with the drive.
 TEST_F(SpellCheck, ReplyPathReachesTheCheckerAsOneWord) {
   POSIX_HOST_ONLY();
   const std::string awkward = "it's `touch ran` $(touch ran) a b.txt";
   dir.write(awkward, "Hi\n");
-  platform.args = {awkward};
   configure("printf %s\n;\n;\n;\n;\n");
-  typeKeys({"0", "Y"});
-  EXPECT_EQ(runPennet(), 0);
-  ASSERT_EQ(commands().size(), 1u);
-  const std::string command = commands()[0];
-  EXPECT_TRUE(command.starts_with("printf %s ")) << command;
+  const struct {
+    std::string given;
+    std::string reply;
+  } cases[] = {
+      {awkward, awkward},
+      {console::dosDirectoryOf(dir.path().string()) + "\\REPLY.MSG", "reply.msg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    platform.children.clear();
+    platform.args = {c.given};
+    typeKeys({"0", "Y"});
+    EXPECT_EQ(runPennet(), 0) << terminal.report();
+    ASSERT_EQ(commands().size(), 1u);
+    const std::string command = commands()[0];
+    EXPECT_TRUE(command.starts_with("printf %s ")) << command;
 
-  std::FILE* shell = ::popen(("cd '" + dir.path().string() + "' && " + command).c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  std::string printed;
-  for (int c; (c = std::fgetc(shell)) != EOF;) printed += static_cast<char>(c);
-  ::pclose(shell);
-  EXPECT_EQ(printed, dir.file(awkward).string());
+    std::FILE* shell = ::popen(("cd '" + dir.path().string() + "' && " + command).c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string printed;
+    for (int ch; (ch = std::fgetc(shell)) != EOF;) printed += static_cast<char>(ch);
+    ::pclose(shell);
+    EXPECT_EQ(printed, dir.file(c.reply).string());
+  }
   EXPECT_FALSE(dir.exists("ran"));
 }
 
