@@ -1,6 +1,7 @@
 // The signature road of the real pennet under injected system call failures (strace's fault
 // injection, limited to the calls on the reply, its kept bytes and the signature file): whatever
-// call fails, once or from then on, the reply is afterwards exactly as it was or exactly signed.
+// call fails, once or from then on, the reply is afterwards exactly as it was or exactly signed;
+// a failing fsync is always reported, and a call that waits is never given up on for one signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/e2e/finisher_e2e_support.h"
@@ -32,6 +34,20 @@ const std::vector<ReplyKind> replyKinds = {
     {"end-of-file mark and padding", std::string("Hello Bob,\r\n\x1a\0\0", 15),
      "Hello Bob,\r\n-- \r\nAlice\r\n" + bareStamp + "\r\n"},
 };
+
+// What an injected failure must end in, beyond "as it was or signed": a failing fsync is a failure,
+// since the reply may never have reached the disk; a call that waits, interrupted once by a
+// signal, is made again and the signing goes on.
+enum class Demand { asItWasOrSigned, reported, signedReply };
+
+Demand demandFor(const std::string& call, const std::string& errorName, bool once) {
+  static const std::set<std::string> callsThatWait = {"openat", "pread64", "pwrite64", "fsync",
+                                                      "flock",  "unlink",  "ftruncate", "close"};
+  const bool interruptedOnce = errorName == "EINTR" && once;
+  if (interruptedOnce && callsThatWait.contains(call)) return Demand::signedReply;
+  if (call == "fsync" && !interruptedOnce) return Demand::reported;
+  return Demand::asItWasOrSigned;
+}
 
 class FaultMatrix : public ::testing::Test {
  protected:
@@ -98,6 +114,14 @@ TEST_F(FaultMatrix, EveryFailingCallLeavesTheReplyAsItWasOrSigned) {
             const ScriptedRun run = signUnderStrace(inject);
             const std::string reply = dir.read("reply.txt");
             ASSERT_TRUE(reply == kind.original || reply == kind.finished) << run.err;
+            switch (demandFor(call, errorName, *from == '\0')) {
+              case Demand::signedReply:
+                EXPECT_EQ(run.exitCode, 0) << "not made again: " << run.err;
+                EXPECT_FALSE(dir.exists("reply.txt.pennet-saved")) << "the kept bytes were left to stop the next signing";
+                break;
+              case Demand::reported: EXPECT_NE(run.exitCode, 0) << "the failure passed for a signed reply"; break;
+              case Demand::asItWasOrSigned: break;
+            }
             if (run.exitCode == 0) {
               EXPECT_EQ(reply, kind.finished);
               EXPECT_EQ(run.err, "");
