@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -13,6 +14,10 @@ struct LocalTime {
   int year = 2000, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
+
+// Settings a child gets in its environment beside this program's own (name, value), replacing
+// any of the same name.
+using ChildEnvironment = std::vector<std::pair<std::string, std::string>>;
 
 // How a child ended: `succeeded` with status 0, `failed` when it ran but ended with a non-zero
 // status or by a signal, or why it never ran (`commandTooLong`: its arguments and environment are
@@ -30,9 +35,9 @@ class Platform {
   // The value of the first environment entry that begins with exactly name + "=".
   virtual std::optional<std::string> environmentValue(std::string_view name) = 0;
   virtual LocalTime localTime() = 0;
-  // Runs a program with these arguments (argv[0] is the program's host path) and waits for it,
-  // ignoring SIGINT and SIGQUIT meanwhile.
-  virtual ChildOutcome runChild(const std::vector<std::string>& argv) = 0;
+  // Runs a program with these arguments (argv[0] is the program's host path) and the settings
+  // added to its environment, and waits for it, ignoring SIGINT and SIGQUIT meanwhile.
+  virtual ChildOutcome runChild(const std::vector<std::string>& argv, const ChildEnvironment& added) = 0;
 };
 
 }  // namespace console

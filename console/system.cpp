@@ -84,11 +84,11 @@ namespace {
 
 // Hands the terminal to the child, runs it and takes the terminal back.
 ChildOutcome runChild(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const std::vector<std::string>& argv,
-                      Address address) {
+                      Address address, const ChildEnvironment& added = {}) {
   screenAndKeyboard.present();
   Terminal& terminal = screenAndKeyboard.terminal();
   terminal.releaseForChild(screenAndKeyboard.screen());
-  ChildOutcome outcome = platform.runChild(argv);
+  ChildOutcome outcome = platform.runChild(argv, added);
   terminal.reclaimAfterChild(screenAndKeyboard.screen());
   if (outcome == ChildOutcome::cannotStart) raiseRunTimeError(error::illegalFunctionCall, address);
   if (outcome == ChildOutcome::outOfMemory) raiseRunTimeError(error::outOfMemory, address);
@@ -98,13 +98,15 @@ ChildOutcome runChild(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, 
 }
 
 // Runs a command through the system's shell, up to the longest the host takes: cmd.exe's length,
-// known before it starts, or what exec takes, known by trying. True when it ended with status 0.
-bool runShellCommand(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const Text& hostCommand) {
+// known before it starts, or what exec takes, known by trying; the settings are added to its
+// environment. True when it ended with status 0.
+bool runShellCommand(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, const Text& hostCommand,
+                     const ChildEnvironment& added = {}) {
   std::optional<std::size_t> longest = host::longestShellCommand();
   ChildOutcome outcome =
       longest && hostCommand.size() > *longest
           ? ChildOutcome::commandTooLong
-          : runChild(screenAndKeyboard, platform, host::shellCommand(hostCommand), address::runCommand);
+          : runChild(screenAndKeyboard, platform, host::shellCommand(hostCommand), address::runCommand, added);
   if (outcome == ChildOutcome::commandTooLong) {
     raiseRunTimeError(error::illegalFunctionCall, address::runCommand,
                       "Command too long for the system's command interpreter: " +
@@ -117,12 +119,12 @@ bool runShellCommand(ScreenAndKeyboard& screenAndKeyboard, Platform& platform, c
 
 bool System::runCommand(const Text& command) { return runShellCommand(screenAndKeyboard_, platform_, command); }
 
-bool System::runCommand(const Text& command, const CommandWords& words) {
+bool System::runCommand(const Text& command, const CommandWords& words, const ChildEnvironment& added) {
   Text hostCommand = command + " ";
   for (std::size_t i = 0; i < words.hostWords.size(); ++i) {
     hostCommand += (i == 0 ? "" : " ") + host::quoteForSystemShell(words.hostWords[i]);
   }
-  return runShellCommand(screenAndKeyboard_, platform_, hostCommand);
+  return runShellCommand(screenAndKeyboard_, platform_, hostCommand, added);
 }
 
 void System::runInterpreter() {

@@ -71,8 +71,9 @@ class System {
   // status 0.
   bool runCommand(const Text& command);
   // Runs the command, a blank and the words, each word quoted for the shell as one word, so that
-  // nothing in them runs; the length limit is the host's, on the command as the shell gets it.
-  bool runCommand(const Text& command, const CommandWords& words);
+  // nothing in them runs; the length limit is the host's, on the command as the shell gets it. The
+  // settings are added to the command's environment only.
+  bool runCommand(const Text& command, const CommandWords& words, const ChildEnvironment& added = {});
   // Runs the user's interpreter (COMSPEC, else $SHELL, else /bin/sh) until they leave it.
   void runInterpreter();
   // Closes every file and ends the program with exit code 0.

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string_view>
@@ -20,14 +21,40 @@ namespace {
 // Signals a child gets at their defaults whatever this program does with them.
 constexpr int childDefaultSignals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU};
 
+// True when the environment entry ("NAME=value") sets the name.
+bool setsName(std::string_view entry, std::string_view name) {
+  return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+}
+
+// This program's environment without the entries that `added` replaces, then those.
+std::vector<std::string> childEnvironment(const ChildEnvironment& added) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    const bool replaced =
+        std::any_of(added.begin(), added.end(), [&](const auto& setting) { return setsName(text, setting.first); });
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : added) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> pointersTo(const std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (const std::string& word : words) pointers.push_back(const_cast<char*>(word.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execChild(char* const* argv, const char* directory, int reportFd) {
+[[noreturn]] void execChild(char* const* argv, char** environment, const char* directory, int reportFd) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   for (int signal : childDefaultSignals) sigaction(signal, &byDefault, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  environ = environment;
   if (directory == nullptr || chdir(directory) == 0) execvp(argv[0], argv);
   int err = errno;
   (void)!write(reportFd, &err, sizeof err);
@@ -85,18 +112,19 @@ struct ChildEnd {
   int status = 0;
 };
 
-// Runs the program in the directory (none: this one) and waits for it.
-ChildEnd runAndWaitFor(const std::vector<std::string>& argv, const char* directory) {
+// Runs the program in the directory (none: this one), with the settings added to its
+// environment, and waits for it.
+ChildEnd runAndWaitFor(const std::vector<std::string>& argv, const char* directory, const ChildEnvironment& added = {}) {
   if (argv.empty()) return {ENOENT};
-  std::vector<char*> pointers;
-  for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
-  pointers.push_back(nullptr);
+  const std::vector<char*> pointers = pointersTo(argv);
+  const std::vector<std::string> environment = childEnvironment(added);
+  std::vector<char*> environmentPointers = pointersTo(environment);
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return {errno};
   ChildWait wait;
   pid_t child = fork();
-  if (child == 0) execChild(pointers.data(), directory, report[1]);
+  if (child == 0) execChild(pointers.data(), environmentPointers.data(), directory, report[1]);
   int forkError = errno;
   close(report[1]);
   if (child < 0) {
@@ -142,10 +170,8 @@ std::string PosixPlatform::workingDirectory() {
 
 std::optional<std::string> PosixPlatform::environmentValue(std::string_view name) {
   for (char** entry = environ; entry && *entry; ++entry) {
-    std::string_view text = *entry;
-    if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=') {
-      return std::string(text.substr(name.size() + 1));
-    }
+    const std::string_view text = *entry;
+    if (setsName(text, name)) return std::string(text.substr(name.size() + 1));
   }
   return std::nullopt;
 }
@@ -159,8 +185,8 @@ LocalTime PosixPlatform::localTime() {
           static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
-ChildOutcome PosixPlatform::runChild(const std::vector<std::string>& argv) {
-  const ChildEnd end = runAndWaitFor(argv, nullptr);
+ChildOutcome PosixPlatform::runChild(const std::vector<std::string>& argv, const ChildEnvironment& added) {
+  const ChildEnd end = runAndWaitFor(argv, nullptr, added);
   if (end.startFailure == 0) return end.status == 0 ? ChildOutcome::succeeded : ChildOutcome::failed;
   if (end.startFailure == E2BIG) return ChildOutcome::commandTooLong;
   return end.startFailure == ENOMEM || end.startFailure == EAGAIN ? ChildOutcome::outOfMemory : ChildOutcome::cannotStart;

@@ -16,7 +16,7 @@ class PosixPlatform : public Platform {
   std::string workingDirectory() override;
   std::optional<std::string> environmentValue(std::string_view name) override;
   LocalTime localTime() override;
-  ChildOutcome runChild(const std::vector<std::string>& argv) override;
+  ChildOutcome runChild(const std::vector<std::string>& argv, const ChildEnvironment& added) override;
 
  private:
   std::vector<std::string> arguments_;

@@ -19,6 +19,7 @@ class MemoryPlatform : public Platform {
   LocalTime time;
   ChildOutcome childOutcome = ChildOutcome::succeeded;
   std::vector<std::vector<std::string>> children;               // every argv run, in order
+  std::vector<ChildEnvironment> childEnvironments;              // what each of them had added
   std::function<void(const std::vector<std::string>&)> onChild;  // what a child does meanwhile
 
   std::vector<std::string> arguments() override { return args; }
@@ -29,8 +30,9 @@ class MemoryPlatform : public Platform {
     return found->second;
   }
   LocalTime localTime() override { return time; }
-  ChildOutcome runChild(const std::vector<std::string>& argv) override {
+  ChildOutcome runChild(const std::vector<std::string>& argv, const ChildEnvironment& added) override {
     children.push_back(argv);
+    childEnvironments.push_back(added);
     const bool started = childOutcome == ChildOutcome::succeeded || childOutcome == ChildOutcome::failed;
     if (started && onChild) onChild(argv);
     return childOutcome;

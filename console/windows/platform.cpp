@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "console/text.h"
 #include "console/windows/wide_text.h"
 
@@ -20,6 +24,33 @@ BOOL WINAPI ignoreInterrupts(DWORD event) { return event == CTRL_C_EVENT || even
 
 // A program's path as the first word of a command line: in double quotes, which a path cannot hold.
 std::wstring quotedProgram(const std::string& path) { return L"\"" + wideOf(path) + L"\""; }
+
+// Sets the settings in this program's environment, which a child inherits, until it goes out of
+// scope and puts back what they replaced: the program does nothing else meanwhile.
+class EnvironmentForChild {
+ public:
+  explicit EnvironmentForChild(const ChildEnvironment& added) {
+    for (const auto& [name, value] : added) {
+      const std::wstring wideName = wideOf(name);
+      const DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+      std::optional<std::wstring> before;
+      if (length > 0) {
+        before.emplace(length, L'\0');
+        before->resize(GetEnvironmentVariableW(wideName.c_str(), before->data(), length));
+      }
+      replaced_.emplace_back(wideName, before);
+      SetEnvironmentVariableW(wideName.c_str(), wideOf(value).c_str());
+    }
+  }
+  ~EnvironmentForChild() {
+    for (const auto& [name, before] : replaced_) SetEnvironmentVariableW(name.c_str(), before ? before->c_str() : nullptr);
+  }
+  EnvironmentForChild(const EnvironmentForChild&) = delete;
+  EnvironmentForChild& operator=(const EnvironmentForChild&) = delete;
+
+ private:
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> replaced_;
+};
 
 }  // namespace
 
@@ -109,8 +140,9 @@ LocalTime WindowsPlatform::localTime() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
-ChildOutcome WindowsPlatform::runChild(const std::vector<std::string>& argv) {
+ChildOutcome WindowsPlatform::runChild(const std::vector<std::string>& argv, const ChildEnvironment& added) {
   if (argv.empty()) return ChildOutcome::cannotStart;
+  const EnvironmentForChild environment(added);
   unsigned long failure = 0;
   const std::optional<unsigned long> exitCode = runCommandLine(commandLineOf(argv), nullptr, failure);
   if (exitCode) return *exitCode == 0 ? ChildOutcome::succeeded : ChildOutcome::failed;

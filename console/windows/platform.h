@@ -36,7 +36,7 @@ class WindowsPlatform : public Platform {
   // Runs argv[0] (quoted) with the further words joined by blanks as they stand: the interpreter
   // reads its own command line, and each word is already in the form it reads. Ctrl-C and
   // Ctrl-Break are the child's meanwhile.
-  ChildOutcome runChild(const std::vector<std::string>& argv) override;
+  ChildOutcome runChild(const std::vector<std::string>& argv, const ChildEnvironment& added) override;
 
  private:
   std::vector<std::string> arguments_;

@@ -232,7 +232,7 @@ TEST_F(SystemTest, CommandsOfAnyLengthRunInTheRealShellAsTheyStand) {
     system.runCommand(head + words + tail);
     ASSERT_EQ(platform.children.size(), 1u);
     console::PosixPlatform host(0, nullptr);
-    ASSERT_EQ(host.runChild(platform.children[0]), ChildOutcome::succeeded);
+    ASSERT_EQ(host.runChild(platform.children[0], {}), ChildOutcome::succeeded);
     std::string expected = "0|x|y|";
     for (std::size_t at = 1; at < words.size(); at += 100) expected += words.substr(at, 99) + "|";
     EXPECT_EQ(dir.read("out"), expected);
@@ -314,14 +314,30 @@ TEST(PosixPlatform, RunsChildrenAndReportsThoseThatCannotStart) {
   console::PosixPlatform platform(0, nullptr);
   testing_support::TempDir dir;
   std::string marker = dir.file("ran").string();
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo yes > " + console::host::quoteForSystemShell(marker) + "; exit 3"}),
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo yes > " + console::host::quoteForSystemShell(marker) + "; exit 3"}, {}),
             ChildOutcome::failed);
   EXPECT_EQ(dir.read("ran"), "yes\n") << "waited for the child";
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "exit 0"}), ChildOutcome::succeeded);
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "kill -TERM $$"}), ChildOutcome::failed);
-  EXPECT_EQ(platform.runChild({dir.file("missing").string()}), ChildOutcome::cannotStart);
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "exit 0"}, {}), ChildOutcome::succeeded);
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "kill -TERM $$"}, {}), ChildOutcome::failed);
+  EXPECT_EQ(platform.runChild({dir.file("missing").string()}, {}), ChildOutcome::cannotStart);
   dir.write("not-executable", "#!/bin/sh\n");
-  EXPECT_EQ(platform.runChild({dir.file("not-executable").string()}), ChildOutcome::cannotStart);
+  EXPECT_EQ(platform.runChild({dir.file("not-executable").string()}, {}), ChildOutcome::cannotStart);
+}
+
+// The added settings reach the child alone, replacing one of the same name; the program's own
+// environment stays as it was.
+TEST(PosixPlatform, AddsSettingsToTheChildsEnvironmentOnly) {
+  console::PosixPlatform platform(0, nullptr);
+  testing_support::TempDir dir;
+  setenv("PENNET_TEST_REPLACED", "before", 1);
+  const std::string seen = console::host::quoteForSystemShell(dir.file("seen").string());
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", "echo \"$PENNET_TEST_ADDED $PENNET_TEST_REPLACED\" > " + seen},
+                              {{"PENNET_TEST_ADDED", "a b"}, {"PENNET_TEST_REPLACED", "after"}}),
+            ChildOutcome::succeeded);
+  EXPECT_EQ(dir.read("seen"), "a b after\n");
+  EXPECT_EQ(platform.environmentValue("PENNET_TEST_ADDED"), std::nullopt);
+  EXPECT_EQ(platform.environmentValue("PENNET_TEST_REPLACED"), "before");
+  unsetenv("PENNET_TEST_REPLACED");
 }
 
 TEST(PosixPlatform, IgnoresInterruptsWhileAChildRunsAndTheChildDoesNot) {
@@ -330,7 +346,7 @@ TEST(PosixPlatform, IgnoresInterruptsWhileAChildRunsAndTheChildDoesNot) {
   std::string status = console::host::quoteForSystemShell(dir.file("status").string());
   // The child interrupts its parent (ignored meanwhile), then itself (ended at the default).
   std::string script = "kill -INT $PPID; sh -c 'kill -INT $$; sleep 5'; echo $? > " + status;
-  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", script}), ChildOutcome::succeeded);
+  EXPECT_EQ(platform.runChild({"/bin/sh", "-c", script}, {}), ChildOutcome::succeeded);
   EXPECT_EQ(dir.read("status"), "130\n");
   struct sigaction now {};
   sigaction(SIGINT, nullptr, &now);
