@@ -300,6 +300,12 @@ bool Files::atLineStart(int number) {
   return file.atLineStart;
 }
 
+std::int64_t Files::appendOffset(int number) {
+  OpenFile& file = fileFor(open_, number, address::atLineStart);
+  if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, address::atLineStart);
+  return file.writeAt + static_cast<std::int64_t>(file.held.size());
+}
+
 void Files::writeLine(int number, const Text& text) {
   OpenFile& file = fileFor(open_, number, address::writeLine);
   if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, address::writeLine);

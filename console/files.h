@@ -32,6 +32,9 @@ class Files {
   // For a file open for appending: true when the next line written starts a line of its own (at
   // the file's start or right behind a line end), false when it would continue an unended line.
   bool atLineStart(int number);
+  // For a file open for appending: the byte offset (0 = the first byte) at which the next line
+  // written starts.
+  std::int64_t appendOffset(int number);
   // The next line without its line end (CR LF, a lone CR or a lone LF).
   Text readLine(int number);
   // Moves past the next line as readLine does, without returning it.

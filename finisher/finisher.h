@@ -3,7 +3,9 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/charset.h"
 #include "console/host_path.h"
@@ -42,12 +44,15 @@ void run(Services& services);
 void startUpPass(Services& services, Job& job);
 // Draws the main screen and runs the key loop; returns when a restart is asked for.
 void mainMenu(Services& services, const Job& job);
-// Opens the reply for appending and copies the chosen (or fallback) signature file into it.
-void appendSignature(Services& services, const Job& job, const Text& signatureCode);
+// Opens the reply for appending and copies the chosen (or fallback) signature file into it;
+// returns the byte offset at which the signature starts.
+std::int64_t appendSignature(Services& services, const Job& job, const Text& signatureCode);
 // Appends the stamp line and closes all files.
 void writeStampLine(Services& services, const Job& job);
-// The spell-checker panel when configured, then the exit sequence.
-[[noreturn]] void offerSpellCheck(Services& services, const Job& job);
+// The spell-checker panel when configured, then the exit sequence. After a signature, the checker
+// finds the offset at which it starts in its environment (signedFromVariable).
+[[noreturn]] void offerSpellCheck(Services& services, const Job& job, std::optional<std::int64_t> signedFrom);
+inline constexpr std::string_view signedFromVariable = "PENNET_SIGNED_FROM";
 // The full-screen viewer of a list file.
 void viewListFile(Services& services, const Text& fileName);
 struct ClockColours {

@@ -68,9 +68,9 @@ void dropToInterpreter(Services& services) {
 }
 
 [[noreturn]] void signatureRoad(Services& services, const Job& job, const Text& signatureCode) {
-  appendSignature(services, job, signatureCode);
+  const std::int64_t signedFrom = appendSignature(services, job, signatureCode);
   writeStampLine(services, job);
-  offerSpellCheck(services, job);
+  offerSpellCheck(services, job, signedFrom);
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void mainMenu(Services& services, const Job& job) {
     if (key.empty()) continue;
     if (const auto listFile = listFileOf(key)) return showList(services, *listFile);
     if (isInterpreterKey(key)) return dropToInterpreter(services);
-    if (key == "0") offerSpellCheck(services, job);
+    if (key == "0") offerSpellCheck(services, job, std::nullopt);
     if (const auto signatureCode = signatureCodeOf(key)) signatureRoad(services, job, *signatureCode);
     services.screenAndKeyboard.playTone(100, 3);
   }

@@ -75,7 +75,7 @@ void waitForOtherAppender(console::ScreenAndKeyboard& screenAndKeyboard, bool& s
 
 // Leaves the reply open for appending behind the signature, for the stamp line. The
 // reply is either signed whole (signature and stamp line) or left as it was.
-void appendSignature(Services& services, const Job& job, const Text& signatureCode) {
+std::int64_t appendSignature(Services& services, const Job& job, const Text& signatureCode) {
   bool waitShown = false;
   services.files.openForAppendingWhole(job.reply, replyFileNumber,
                                        [&] { waitForOtherAppender(services.screenAndKeyboard, waitShown); });
@@ -84,8 +84,10 @@ void appendSignature(Services& services, const Job& job, const Text& signatureCo
   // A reply whose last line has no line end gets one, so the signature never runs into the
   // user's last words.
   if (!services.files.atLineStart(replyFileNumber)) services.files.writeLine(replyFileNumber, "");
+  const std::int64_t signedFrom = services.files.appendOffset(replyFileNumber);
   services.files.openForReading(*signatureFile, signatureFileNumber);
   copySignature(services.files, services.screenAndKeyboard, job.replyCharset);
+  return signedFrom;
 }
 
 }  // namespace finisher

@@ -58,7 +58,7 @@ void reportUnfinishedCheck(console::ScreenAndKeyboard& screenAndKeyboard) {
 
 }  // namespace
 
-void offerSpellCheck(Services& services, const Job& job) {
+void offerSpellCheck(Services& services, const Job& job, std::optional<std::int64_t> signedFrom) {
   if (job.spellCheck) {
     drawSpellCheckPanel(services);
     // The checker's own command stays as the user wrote it; the reply goes to it as the file that
@@ -67,7 +67,9 @@ void offerSpellCheck(Services& services, const Job& job) {
     if (userWantsSpellCheck(services.screenAndKeyboard)) {
       // What the checker prints starts on the line below the panel, not inside it.
       services.screenAndKeyboard.placeCursor(13, 1);
-      if (!services.system.runCommand(job.configurationLines[0], reply)) {
+      console::ChildEnvironment added;
+      if (signedFrom) added.emplace_back(signedFromVariable, std::to_string(*signedFrom));
+      if (!services.system.runCommand(job.configurationLines[0], reply, added)) {
         reportUnfinishedCheck(services.screenAndKeyboard);
       }
     }

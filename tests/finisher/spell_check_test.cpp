@@ -139,6 +139,44 @@ TEST_F(SpellCheck, FailingCheckerIsSeenAndTheReplyStaysSigned) {
   }
 }
 
+// The checker alone learns where the signature starts: the byte offset in the reply as written,
+// behind the line end PENNET added to an unended last line and where an end-of-file mark stood.
+TEST_F(SpellCheck, TheCheckerIsToldWhereTheSignatureStarts) {
+  dir.write("PENNET.001", "-- \nAlice\n");
+  const struct {
+    const char* name;
+    std::string original;
+    std::size_t signedFrom;
+  } cases[] = {
+      {"line feeds", "Hi\nBob\n", 7},
+      {"no last line end", "Hi\nBob", 7},
+      {"carriage returns", "Hi\r\nBob\r\n", 9},
+      {"end-of-file mark", std::string("Hi\r\n\x1a\0", 6), 4},
+      {"empty", "", 0},
+  };
+  std::string seen;
+  platform.onChild = [&](const std::vector<std::string>&) { seen = reply(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("reply.msg", c.original);
+    platform.childEnvironments.clear();
+    typeKeys({"1", "Y"});
+    EXPECT_EQ(runPennet(), 0) << terminal.report();
+    ASSERT_EQ(platform.childEnvironments.size(), 1u);
+    const console::ChildEnvironment expected = {{"PENNET_SIGNED_FROM", std::to_string(c.signedFrom)}};
+    EXPECT_EQ(platform.childEnvironments[0], expected);
+    EXPECT_TRUE(seen.substr(c.signedFrom).starts_with("-- ")) << seen;
+    EXPECT_EQ(seen.substr(0, c.signedFrom), c.original.substr(0, std::min(c.original.size(), c.signedFrom)) +
+                                                 (c.original.ends_with("Bob") ? "\n" : ""));
+  }
+  // Without a signature nothing was appended, and nothing is told.
+  platform.childEnvironments.clear();
+  typeKeys({"0", "Y"});
+  EXPECT_EQ(runPennet(), 0);
+  ASSERT_EQ(platform.childEnvironments.size(), 1u);
+  EXPECT_TRUE(platform.childEnvironments[0].empty());
+}
+
 TEST_F(SpellCheck, SwitchedOffSkipsThePanel) {
   configure(";checker\n;\n;\n;\n;\n");
   terminal.type("0");
