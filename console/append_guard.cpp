@@ -6,9 +6,6 @@
 namespace console {
 namespace {
 
-// The name beside the file under which the bytes an append overwrites are kept.
-std::string savedCopyName(const std::string& hostPath) { return hostPath + ".pennet-saved"; }
-
 // Tries a step of putting a file back a few times: a failure may pass (an interrupted call, a
 // moment without space).
 constexpr int putBackAttempts = 3;
@@ -22,6 +19,13 @@ bool retried(Step step) {
 }
 
 }  // namespace
+
+std::string AppendGuard::savedCopyName(const std::string& hostPath) { return hostPath + ".pennet-saved"; }
+
+Text AppendGuard::leftOverNote(const std::string& hostPath) {
+  return savedCopyName(hostPath) + " is left from an append that did not finish: mend " + hostPath +
+         " with it if need be, then remove it.";
+}
 
 AppendGuard::AppendGuard(std::string hostPath, bool regular, std::int64_t originalSize, std::string originalTail)
     : hostPath_(std::move(hostPath)), regular_(regular), originalSize_(originalSize), originalTail_(std::move(originalTail)) {}
@@ -42,10 +46,7 @@ void AppendGuard::beforeWrite(std::int64_t reach, std::vector<Text>& notes, Addr
   if (!originalTail_.empty() && savedCopy_.empty()) {
     const std::string name = savedCopyName(hostPath_);
     const int failure = host::writeNewHostFile(name, originalTail_);
-    if (failure == error::fileAlreadyExists) {
-      notes.push_back(name + " is left from an append that did not finish: mend " + hostPath_ +
-                      " with it if need be, then remove it.");
-    }
+    if (failure == error::fileAlreadyExists) notes.push_back(leftOverNote(hostPath_));
     raiseOnFailure(failure, address);
     savedCopy_ = name;
   }
@@ -62,7 +63,9 @@ bool AppendGuard::putBack(host::FileHandle file, std::vector<Text>& notes) {
   // be read shows none).
   std::int64_t size = 0;
   const bool othersText = host::hostFileSize(file, size) == 0 && size > std::max(reach_, originalSize_);
-  const bool back = tailBack && !othersText && retried([&] { return host::truncateHostFile(file, originalSize_); }) &&
+  // A file of its old size needs no cut (which may be the very call that failed).
+  const bool back = tailBack && !othersText &&
+                    (size == originalSize_ || retried([&] { return host::truncateHostFile(file, originalSize_); })) &&
                     retried([&] { return host::syncHostFile(file); });
   if (back) {
     wrote_ = false;

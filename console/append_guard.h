@@ -20,6 +20,11 @@ class AppendGuard {
   // position to its end (an end-of-file mark and its padding, which the append overwrites).
   AppendGuard(std::string hostPath, bool regular, std::int64_t originalSize, std::string originalTail);
 
+  // The name beside the file under which the bytes an append overwrites are kept, and what the
+  // user must know when a file of that name is left from an earlier append.
+  static std::string savedCopyName(const std::string& hostPath);
+  static Text leftOverNote(const std::string& hostPath);
+
   // Takes the lock that appenders of the file share; while another holds it, `whileLocked` runs
   // between tries.
   static void lock(host::FileHandle file, const std::function<void()>& whileLocked, Address address);

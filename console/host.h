@@ -94,6 +94,12 @@ int renameHostFile(const std::string& from, const std::string& to);
 std::optional<std::int64_t> modifiedSecond(const std::string& hostPath);
 int setModifiedSecond(const std::string& hostPath, std::int64_t second);
 
+// Stops from outside for a program without a terminal of its own, recorded as a terminal's
+// programs record them: SIGHUP, SIGTERM, SIGINT and SIGQUIT on POSIX, the console's Ctrl-C, closing
+// and log-off on Windows. stopSignal() then gives the first that came (a signal number), else 0.
+void watchForStops();
+int stopSignal();
+
 // The arguments, working directory, environment, clock and children of this process.
 std::unique_ptr<Platform> openProcessPlatform(int argc, char** argv);
 // After a stop from outside that ends with a core dump (SIGQUIT on POSIX), the program, its

@@ -38,6 +38,7 @@ endfunction()
 pennet_windows_suite(console)
 pennet_windows_suite(finisher finisher)
 pennet_windows_suite(launcher launcher)
+pennet_windows_suite(speller speller)
 pennet_windows_suite(windows)
 
 add_executable(argv_dump windows/helpers/argv_dump.cpp)

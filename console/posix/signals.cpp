@@ -96,6 +96,8 @@ void recordSignals() {
   handle(SIGPIPE, ignoreBrokenPipe, false);
 }
 
+void watchForStops() { recordSignals(); }
+
 int stopSignal() { return stopSignalSeen; }
 
 void endAsTheStopSignalWould() {

@@ -16,8 +16,8 @@ namespace console::host {
 // Every recorded signal also wakes a wait on signalWakeFd().
 void recordSignals();
 
-// The first of SIGHUP, SIGTERM, SIGINT and SIGQUIT that arrived, else 0.
-int stopSignal();
+// stopSignal() (console/host.h) gives the first of SIGHUP, SIGTERM, SIGINT and SIGQUIT that
+// arrived, else 0.
 // True once after every resize of the terminal (and after every stop).
 bool takeResize();
 // Readable once a signal has been recorded since the last drain (-1 when there is no such pipe):

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "console/host.h"
+
 namespace console::windows {
 namespace {
 
@@ -52,3 +54,11 @@ int stopRequested() { return stopRequest; }
 HANDLE consoleEventSignal() { return eventSeen; }
 
 }  // namespace console::windows
+
+namespace console::host {
+
+void watchForStops() { windows::watchConsoleEvents(); }
+
+int stopSignal() { return windows::stopRequested(); }
+
+}  // namespace console::host

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <filesystem>
 #include <string>
@@ -64,6 +65,21 @@ inline testing_support::Environment fakeTimeEnvironment(testing_support::Environ
 inline void writeScript(const testing_support::TempDir& dir, const std::string& name, const std::string& body) {
   dir.write(name, "#!/bin/sh\n" + body);
   std::filesystem::permissions(dir.file(name), std::filesystem::perms::owner_all);
+}
+
+// How often each system call stands in a log of strace -f (a process number, then the call).
+inline std::map<std::string, int> callsInStraceLog(const std::string& log) {
+  std::map<std::string, int> calls;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string pid, call;
+    words >> pid;
+    std::getline(words, call, '(');
+    call.erase(0, call.find_first_not_of(' '));
+    if (!call.empty() && call.find(' ') == std::string::npos) ++calls[call];
+  }
+  return calls;
 }
 
 // The tag alone: every stamp field switched off.

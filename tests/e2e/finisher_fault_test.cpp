@@ -74,16 +74,7 @@ class FaultMatrix : public ::testing::Test {
   std::map<std::string, int> callsOfACleanRun() {
     const std::string log = dir.file("calls.log").string();
     EXPECT_EQ(signUnderStrace("", log).exitCode, 0);
-    std::map<std::string, int> calls;
-    std::istringstream lines(dir.read("calls.log"));
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string pid, call;
-      words >> pid;
-      std::getline(words, call, '(');
-      call.erase(0, call.find_first_not_of(' '));
-      if (!call.empty() && call.find(' ') == std::string::npos) ++calls[call];
-    }
+    const std::map<std::string, int> calls = callsInStraceLog(dir.read("calls.log"));
     std::filesystem::remove(dir.file("calls.log"));
     return calls;
   }

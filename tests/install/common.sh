@@ -16,9 +16,11 @@ fail() {
 installed_files="bin/pennet
 bin/penrun
 bin/pennet-check
+bin/pennet-spell
 share/man/man1/pennet.1.gz
 share/man/man1/penrun.1.gz
 share/man/man1/pennet-check.1.gz
+share/man/man1/pennet-spell.1.gz
 share/man/man1/pennet-editor.1.gz
 share/pennet/examples/PENNET.CFG
 share/pennet/examples/PENNET.001

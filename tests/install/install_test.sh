@@ -10,7 +10,7 @@ prefix=$root/usr
 for file in $installed_files; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-for program in bin/pennet bin/penrun bin/pennet-check bin/pennet-editor; do
+for program in bin/pennet bin/penrun bin/pennet-check bin/pennet-spell bin/pennet-editor; do
   [ -x "$prefix/$program" ] || fail "not executable: $program"
 done
 

@@ -3,7 +3,7 @@
 # have the sections a reader looks for.
 . "$(dirname "$0")/common.sh"
 
-for page in pennet penrun pennet-check pennet-editor; do
+for page in pennet penrun pennet-check pennet-spell pennet-editor; do
   file=$source/docs/$page.1
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page.1: $warnings"

@@ -198,7 +198,7 @@ for line1 in 'speller -c' 'speller.cmd' "\"$(winepath -w "$work/with blank.exe")
 done
 
 echo "-- --help and --version of every program"
-for program in pennet penrun pennet-check pennet-editor; do
+for program in pennet penrun pennet-check pennet-spell pennet-editor; do
   version=$(wine "$build/$program.exe" --version 2>&1 | tr -d '\r') || fail "$program.exe --version failed"
   [ "$version" = "$program $project_version" ] || fail "$program.exe --version says '$version'"
   wine "$build/$program.exe" --help 2>&1 | grep -qi "usage" || fail "$program.exe --help shows no usage"
@@ -364,8 +364,9 @@ for charset in cp437:'Gr\x81\xe1e' latin1:'Gr\xfc\xdfe' utf-8:'Gr\xc3\xbc\xc3\x9
 done
 
 echo "-- the Windows zip: one folder with the programs, the wrapper, the examples, the README and the licence"
-expected=$( (printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/pennet-editor.cmd"
-  for program in pennet penrun pennet-check pennet-editor; do echo "$folder/$program.exe"; done
+expected=$( (printf '%s
+' "$folder/LICENSE" "$folder/README.md" "$folder/pennet-editor.cmd"
+  for program in pennet penrun pennet-check pennet-spell pennet-editor; do echo "$folder/$program.exe"; done
   (cd "$source/examples" && ls) | sed "s|^|$folder/examples/|") | sort)
 actual=$(unzip -Z1 "$build/$folder.zip" | sort)
 [ "$actual" = "$expected" ] || { fail "the zip holds other files"; diff <(echo "$expected") <(echo "$actual") >&2; }

@@ -1,0 +1,258 @@
+// The real pennet-spell, through PENNET and on its own, with a checker stand-in (a script that
+// records what it was shown and corrects a word): the checker sees the user's words alone, and
+// the reply ends up with the correction in front of the signature and stamp line byte for byte,
+// or as it was, whatever fails or stops on the way.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "tests/e2e/finisher_e2e_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pty_session.h"
+
+namespace pennet_e2e {
+namespace {
+
+using testing_support::PtySession;
+
+// The stand-in checker: keeps what it was shown in "shown", turns "Helo" into "Hello" and
+// "Thankss" into "Thanks".
+void writeCorrectingChecker(const testing_support::TempDir& dir, const std::string& more = "") {
+  writeScript(dir, "checker",
+              "eval \"copy=\\${$#}\"\ncp \"$copy\" \"" + dir.file("shown").string() +
+                  "\"\nsed -i 's/Helo/Hello/; s/Thankss/Thanks/' \"$copy\"\n" + more);
+}
+
+struct Inode {
+  ino_t number;
+  mode_t mode;
+  friend bool operator==(const Inode&, const Inode&) = default;
+};
+
+Inode inodeOf(const std::filesystem::path& file) {
+  struct stat status {};
+  EXPECT_EQ(stat(file.c_str(), &status), 0);
+  return {status.st_ino, status.st_mode};
+}
+
+// PENNET signs, then runs its checker line through pennet-spell: the checker is shown the user's
+// words as they stand in the reply (with the line end PENNET added), and the reply keeps its file.
+TEST(SpellerThroughPennet, TheCheckerSeesTheUsersWordsAndTheCorrectionIsSigned) {
+  const struct {
+    const char* name;
+    std::string original;
+    std::string shown;
+    std::string lineEnd;
+  } cases[] = {
+      {"line feeds", "Helo Bob,\n-- \nquoted sig\n", "Helo Bob,\n-- \nquoted sig\n", "\n"},
+      {"carriage returns", "Helo Bob,\r\n", "Helo Bob,\r\n", "\r\n"},
+      {"no last line end", "Helo Bob,", "Helo Bob,\n", "\n"},
+      {"end-of-file mark", std::string("Helo Bob,\r\n\x1a\0", 13), "Helo Bob,\r\n", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    writeCorrectingChecker(dir);
+    dir.write("PENNET.CFG", std::string(PENNET_SPELL_BINARY) + " ./checker -c\n;\n;\n;\n;\n");
+    dir.write("PENNET.001", "-- \nAlice\n");
+    dir.write("reply.msg", c.original);
+    chmod(dir.file("reply.msg").c_str(), 0640);
+    const Inode before = inodeOf(dir.file("reply.msg"));
+    const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY, "reply.msg"}, "1y");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(dir.read("shown"), c.shown);
+    std::string corrected = c.shown;
+    corrected.replace(0, 4, "Hello");
+    EXPECT_EQ(dir.read("reply.msg"), corrected + "-- " + c.lineEnd + "Alice" + c.lineEnd + bareStamp + c.lineEnd);
+    EXPECT_EQ(inodeOf(dir.file("reply.msg")), before) << "the same file, in the same mode";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5) << "nothing left beside it";
+  }
+}
+
+// A checker that fails after changing its copy: the reply stays as signed, and PENNET still says
+// that the check did not run to the end.
+TEST(SpellerThroughPennet, AFailingCheckerLeavesTheReplySignedAndIsSeen) {
+  testing_support::TempDir dir;
+  writeCorrectingChecker(dir, "exit 3\n");
+  dir.write("PENNET.CFG", std::string(PENNET_SPELL_BINARY) + " ./checker\n;\n;\n;\n;\n");
+  dir.write("PENNET.001", "-- \nAlice\n");
+  dir.write("reply.msg", "Helo\n");
+  PtySession session({.argv = {PENNET_BINARY, "reply.msg"}, .workingDirectory = dir.path().string()});
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  session.send("1");
+  ASSERT_TRUE(session.waitForText(6, "Run Spell Checker ?")) << session.screenText();
+  session.send("y");
+  ASSERT_TRUE(session.waitForScreenText("The spell check did not run to the end. Press any key.")) << session.screenText();
+  session.send(" ");
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(dir.read("reply.msg"), "Helo\n-- \nAlice\n" + bareStamp + "\n");
+}
+
+// pennet-spell on its own: the reply, the offset PENNET would give, and the checker stand-in.
+class SpellerRun : public ::testing::Test {
+ protected:
+  SpellerRun() {
+    writeCorrectingChecker(dir);
+    dir.write("reply.txt", original);
+  }
+  std::vector<std::string> argv() const { return {PENNET_SPELL_BINARY, "./checker", "-c", "reply.txt"}; }
+  testing_support::Environment environment() const { return {{"PENNET_SIGNED_FROM", std::to_string(userWords.size())}}; }
+  bool onlyTheReplyIsLeft() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "reply.txt" && name != "checker" && name != "shown" && name != "started" && name != "stopped") {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  testing_support::TempDir dir;
+  std::string userWords = "Helo Bob,\n";
+  std::string tail = "-- \nAlice\n" + bareStamp + "\n";
+  std::string original = userWords + tail;
+  std::string checked = "Hello Bob,\n" + tail;
+};
+
+const char* const strace = "/usr/bin/strace";
+
+class SpellerFaults : public SpellerRun {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(strace)) GTEST_SKIP() << "strace is not installed";
+  }
+  // pennet-spell under strace, its calls on the reply, the kept bytes and the copy watched;
+  // `inject` is an -e inject=... rule or empty.
+  ScriptedRun checkUnderStrace(const std::string& inject, const std::string& log = "/dev/null") {
+    std::vector<std::string> command = {strace, "-f", "-qq", "-o", log};
+    for (const char* name : {"reply.txt", "reply.txt.pennet-saved", "reply.pennet-spell.txt"}) {
+      command.insert(command.end(), {"-P", dir.file(name).string()});
+    }
+    if (!inject.empty()) command.insert(command.end(), {"-e", "inject=" + inject});
+    for (const std::string& word : argv()) command.push_back(word);
+    return runScripted(dir.path(), command, "", environment());
+  }
+  std::map<std::string, int> callsOfACleanRun() {
+    const std::string log = dir.file("calls.log").string();
+    EXPECT_EQ(checkUnderStrace("", log).exitCode, 0);
+    const std::map<std::string, int> calls = callsInStraceLog(dir.read("calls.log"));
+    std::filesystem::remove(dir.file("calls.log"));
+    return calls;
+  }
+};
+
+// Whatever call on those files fails, once or from then on, the reply is afterwards exactly as it
+// was or exactly the corrected words in front of the old tail, and a failure is never reported
+// over a changed reply. The corrected words grow by a byte, or shrink by one.
+class SpellerFaultsByChange : public SpellerFaults, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SpellerFaultsByChange, EveryFailingCallLeavesTheReplyAsItWasOrCheckedWhole) {
+  userWords = GetParam() == "grows" ? "Helo Bob,\n" : "Thankss, Bob\n";
+  original = userWords + tail;
+  dir.write("reply.txt", original);
+  const std::map<std::string, int> calls = callsOfACleanRun();
+  const std::string whole = dir.read("reply.txt");
+  ASSERT_EQ(whole.size(), original.size() + (GetParam() == "grows" ? 1 : -1));
+  ASSERT_TRUE(whole.ends_with(tail));
+  ASSERT_GE(calls.size(), 5u) << "strace saw too little of the road";
+  for (const auto& [call, count] : calls) {
+    // An interrupted call that stays interrupted is given up on like any other failure.
+    for (const char* errorName : {"ENOSPC", "EIO", "EINTR"}) {
+      for (int n = 1; n <= count; ++n) {
+        for (const char* from : {"", "+"}) {
+          const std::string inject = call + ":error=" + errorName + ":when=" + std::to_string(n) + from;
+          SCOPED_TRACE(inject);
+          dir.write("reply.txt", original);
+          std::filesystem::remove(dir.file("reply.txt.pennet-saved"));
+          const ScriptedRun run = checkUnderStrace(inject);
+          const std::string reply = dir.read("reply.txt");
+          ASSERT_TRUE(reply == original || reply == whole) << run.err;
+          EXPECT_EQ(reply, run.exitCode == 0 ? whole : original) << run.err;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SpellerFaultsByChange, ::testing::Values("grows", "shrinks"),
+                         [](const ::testing::TestParamInfo<std::string>& change) { return change.param; });
+
+// A stop that reaches pennet-spell while the checker runs: the checker finishes, its corrections
+// are dropped with the copy, and the stop is the exit status.
+TEST_F(SpellerRun, AStopWhileTheCheckerRunsLeavesTheReplyAsItWas) {
+  writeCorrectingChecker(dir, "touch started\nwhile [ ! -e stopped ]; do sleep 0.01; done\n");
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(dir.file("stopped"));
+    std::filesystem::remove(dir.file("started"));
+    const testing_support::ExecImage image(argv(), environment(), dir.path().string());
+    const pid_t pid = fork();
+    if (pid == 0) image.execInChild();
+    for (int tries = 0; tries < 500 && !dir.exists("started"); ++tries) usleep(10'000);
+    ASSERT_TRUE(dir.exists("started"));
+    kill(pid, signal);
+    usleep(50'000);
+    dir.write("stopped", "");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // An interrupt is the checker's while it runs, as system(3) has it.
+    const bool interrupt = signal == SIGINT;
+    EXPECT_EQ(testing_support::decodeWaitStatus(status), interrupt ? 0 : 128 + signal);
+    EXPECT_EQ(dir.read("reply.txt"), interrupt ? checked : original);
+    EXPECT_TRUE(onlyTheReplyIsLeft());
+    dir.write("reply.txt", original);
+  }
+}
+
+// A stop or a kill while the corrections are written back: a stop leaves the reply as it was or
+// checked whole; a kill, which nothing can catch, leaves it so or with every byte it held kept
+// beside it, which the next check refuses to overwrite.
+TEST_F(SpellerRun, AStopOrAKillDuringTheWriteBackNeverLosesTheUsersWords) {
+  std::string longWords = "Helo Bob,\n";
+  while (longWords.size() < 20'000'000) longWords += "and many more words of a long reply, line after line\n";
+  userWords = longWords;
+  original = userWords + tail;
+  checked = "Hello" + original.substr(4);
+  for (int signal : {SIGTERM, SIGKILL}) {
+    for (int delayMicroseconds : {0, 2'000, 20'000}) {
+      SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(delayMicroseconds) + " us");
+      dir.write("reply.txt", original);
+      std::filesystem::remove(dir.file("reply.txt.pennet-saved"));
+      const testing_support::ExecImage image(argv(), environment(), dir.path().string());
+      const pid_t pid = fork();
+      if (pid == 0) image.execInChild();
+      // The write-back has begun once the reply's bytes are being kept beside it.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!dir.exists("reply.txt.pennet-saved") && !testing_support::endedStatus(pid) &&
+             std::chrono::steady_clock::now() < giveUp) {
+        usleep(100);
+      }
+      usleep(static_cast<useconds_t>(delayMicroseconds));
+      kill(pid, signal);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      const std::string reply = dir.read("reply.txt");
+      if (signal == SIGTERM || reply == original || reply == checked) {
+        EXPECT_TRUE(reply == original || reply == checked) << "the reply is half written";
+        if (signal == SIGTERM) {
+          EXPECT_FALSE(dir.exists("reply.txt.pennet-saved"));
+        }
+        continue;
+      }
+      ASSERT_TRUE(dir.exists("reply.txt.pennet-saved"));
+      EXPECT_TRUE(dir.read("reply.txt.pennet-saved") == original) << "the kept bytes are not the reply as it was";
+      const ScriptedRun next = runScripted(dir.path(), argv(), "", environment());
+      EXPECT_EQ(next.exitCode, 2);
+      EXPECT_NE(next.err.find("reply.txt.pennet-saved is left from"), std::string::npos) << next.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pennet_e2e
