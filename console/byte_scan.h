@@ -16,6 +16,9 @@ constexpr bool mayHoldByteBelow(std::uint64_t word) {
   return ((word - eachByte(limit)) & ~word & eachByte(0x80)) != 0;
 }
 
+// Words that hold a zero byte: never false for one that does.
+constexpr bool holdsZeroByte(std::uint64_t word) { return ((word - eachByte(1)) & ~word & eachByte(0x80)) != 0; }
+
 constexpr bool mayHoldHighByte(std::uint64_t word) { return (word & eachByte(0x80)) != 0; }
 
 // The first byte in [from, to) for which `wanted` holds, `to` when none does. Words for which

@@ -17,7 +17,8 @@ namespace {
 
 constexpr char ctrlZ = 26;
 constexpr std::int64_t appendWindow = 128;
-constexpr std::size_t writeBufferSize = 512;
+// Bytes appended are written in blocks of this size.
+constexpr std::size_t writeBufferSize = 128 * 1024;
 
 enum class Mode { reading, appending };
 
@@ -307,13 +308,42 @@ std::int64_t Files::appendOffset(int number) {
 }
 
 void Files::writeLine(int number, const Text& text) {
+  OpenFile& file = appendingFile(number);
+  hold(file, number, text);
+  hold(file, number, file.lineEnd);
+  file.atLineStart = true;
+}
+
+void Files::copyLines(int from, int to) {
+  OpenFile& source = fileFor(open_, from, address::readLine);
+  if (source.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
+  OpenFile& target = appendingFile(to);
+  source.reader->takeRestAsLines([&](std::string_view lines) {
+    target.atLineStart = true;
+    if (target.lineEnd == "\n") return hold(target, to, lines);
+    for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1)) {
+      hold(target, to, lines.substr(0, end));
+      hold(target, to, target.lineEnd);
+    }
+    hold(target, to, lines);
+  });
+}
+
+Files::OpenFile& Files::appendingFile(int number) {
   OpenFile& file = fileFor(open_, number, address::writeLine);
   if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, address::writeLine);
-  file.atLineStart = true;
-  for (char byte : text + file.lineEnd) {
-    file.held.push_back(byte);
+  return file;
+}
+
+// Adds the bytes to those the file holds, writing each block that fills up; a stop from outside is
+// seen between the blocks.
+void Files::hold(OpenFile& file, int number, std::string_view bytes) {
+  file.held.reserve(writeBufferSize);
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(bytes.size(), writeBufferSize - file.held.size());
+    file.held.insert(file.held.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    bytes.remove_prefix(taken);
     if (file.held.size() == writeBufferSize) {
-      // A long line is written piece by piece; a stop from outside is seen between the pieces.
       if (stopCheck_) stopCheck_();
       writeHeld(open_, number, notes_, address::writeLine);
     }

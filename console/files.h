@@ -47,6 +47,9 @@ class Files {
   bool atEndOfFile(int number);
   // Appends the text and the line end the file already uses (LF for a new file).
   void writeLine(int number, const Text& text);
+  // Appends the rest of a file open for reading to one open for appending, each line as readLine
+  // reads it and writeLine writes it, in large blocks however short its lines are.
+  void copyLines(int from, int to);
   // The next read starts at this byte (1 = the first byte); 0 or less raises error 63.
   void seekToByte(int number, std::int64_t position);
   // The byte position (1 = the first byte) at which the next read starts.
@@ -66,6 +69,8 @@ class Files {
   struct OpenFile;
 
  private:
+  OpenFile& appendingFile(int number);
+  void hold(OpenFile& file, int number, std::string_view bytes);
   void openAppending(const NamedPath& path, int number, const std::function<void()>* whileLocked);
 
   Platform& platform_;

@@ -81,6 +81,40 @@ bool LineReader::takeLine(Text* line, const LineRuns* runs, std::size_t skip, st
   return true;
 }
 
+void LineReader::takeRestAsLines(const LineRuns& runs) {
+  // A line feed passes through as it is; the other bytes that end or break a line are rare in text.
+  // Like them it lies below Ctrl-Z + 1, the cheaper test that passes most words first.
+  const auto mayHoldOther = [](std::uint64_t word) {
+    return mayHoldByteBelow<ctrlZ + 1>(word) &&
+           (holdsZeroByte(word) || holdsZeroByte(word ^ eachByte('\r')) || holdsZeroByte(word ^ eachByte(ctrlZ)));
+  };
+  const auto isOther = [](char byte) { return byte == '\r' || byte == '\0' || byte == ctrlZ; };
+  bool lineOpen = false;  // bytes of a line without its end have been taken
+  while (!ended_ && peek()) {
+    const char* start = buffer_.data() + next_;
+    const char* stop = buffer_.data() + filled_;
+    const char* other = findByte(start, stop, mayHoldOther, isOther);
+    if (other != start) {
+      runs(std::string_view(start, static_cast<std::size_t>(other - start)));
+      lineOpen = other[-1] != '\n';
+      next_ += static_cast<std::size_t>(other - start);
+    }
+    if (other == stop) continue;
+    if (*other == ctrlZ) break;
+    ++next_;
+    if (*other == '\0') {
+      lineOpen = true;
+      continue;
+    }
+    runs("\n");  // a CR, or a CR LF
+    lineOpen = false;
+    std::optional<char> following = peek();
+    if (following && *following == '\n') ++next_;
+  }
+  if (lineOpen) runs("\n");
+  ended_ = true;
+}
+
 bool LineReader::moveWithinBuffer(std::int64_t offset) {
   if (offset < bufferStart_ || offset >= bufferStart_ + static_cast<std::int64_t>(filled_)) return false;
   next_ = static_cast<std::size_t>(offset - bufferStart_);

@@ -32,6 +32,10 @@ class LineReader {
   bool skipLine();
   // The same, handing the line's bytes to `runs` on the way.
   bool skipLine(const LineRuns& runs);
+  // The rest of the text as readLine would read it line by line, each line ended by one LF (an
+  // unended last line too), handed to `runs` in pieces as large as the read-ahead allows. The end is
+  // met afterwards.
+  void takeRestAsLines(const LineRuns& runs);
   // Of the next line's characters, the `length` behind the first `skip` (fewer where the line ends
   // sooner); the rest of the line stays unread. Nothing when the end has been met.
   std::optional<Text> readLinePart(std::size_t skip, std::size_t length);

@@ -38,15 +38,18 @@ bool signatureIsUtf8(console::Files& files, console::ScreenAndKeyboard& screenAn
 }
 
 // A UTF-8 signature goes into the reply in the reply's charset when one is set; every other file
-// is copied byte for byte, since its charset cannot be known.
+// is copied byte for byte, since its charset cannot be known. A signature of any length is copied
+// whole.
 void copySignature(console::Files& files, console::ScreenAndKeyboard& screenAndKeyboard,
                    std::optional<console::Charset> replyCharset) {
-  const bool convert = replyCharset && signatureIsUtf8(files, screenAndKeyboard);
-  // A signature of any length is copied whole, line by line.
+  if (!replyCharset || !signatureIsUtf8(files, screenAndKeyboard)) {
+    files.copyLines(signatureFileNumber, replyFileNumber);
+    return;
+  }
   while (!files.atEndOfFile(signatureFileNumber)) {
     screenAndKeyboard.checkStop();
     const Text line = files.readLine(signatureFileNumber);
-    files.writeLine(replyFileNumber, convert ? console::convertUtf8(line, *replyCharset) : line);
+    files.writeLine(replyFileNumber, console::convertUtf8(line, *replyCharset));
   }
 }
 

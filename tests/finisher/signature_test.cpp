@@ -46,6 +46,14 @@ TEST_F(Signature, CopiesEveryLineWithTheRepliesOwnLineEnds) {
       {"empty reply", "", "sig\n", "sig\n" + tag + "\n"},
       {"25 lines", "Hi\n", numberedLines(25, "\n"), "Hi\n" + numberedLines(25, "\n") + tag + "\n"},
       {"30 lines", "Hi\n", numberedLines(30, "\r\n"), "Hi\n" + numberedLines(30, "\n") + tag + "\n"},
+      // Copied in large blocks, line by line all the same.
+      {"lone CRs, zero bytes and an empty last line", "Hi\n", std::string("a\rb\0c\r\n\0\n", 9), "Hi\na\nbc\n\n" + tag + "\n"},
+      {"Ctrl-Z inside the signature ends it", "Hi\n", "a\nb\x1a" "c\n", "Hi\na\nb\n" + tag + "\n"},
+      {"CR LF split between two reads", "Hi\n", std::string(16383, 'x') + "\r\nnext\r\n",
+       "Hi\n" + std::string(16383, 'x') + "\nnext\n" + tag + "\n"},
+      {"a line longer than a written block", "Hi\r\n", std::string(300'000, 'y') + "\n",
+       "Hi\r\n" + std::string(300'000, 'y') + "\r\n" + tag + "\r\n"},
+      {"short lines over many blocks", "Hi\r\n", numberedLines(30'000, "\n"), "Hi\r\n" + numberedLines(30'000, "\r\n") + tag + "\r\n"},
   };
   for (const auto& c : cases) {
     dir.write("reply.msg", c.reply);
