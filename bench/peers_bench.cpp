@@ -600,6 +600,40 @@ double medianTerminalMs(const std::vector<std::string>& argv, const std::string&
   return median(times);
 }
 
+// A 50 MB signature: PENNET from its key to the spell panel (the signature and the stamp line
+// appended and brought to the disk), beside cat appending the same file.
+void largeSignatureRound(const TempDir& dir) {
+  dir.write("reply.msg", "Hello Bob,\n");
+  PtySession session(pennetIn(dir.path()));
+  if (!screenShows(session, menuText)) return;
+  waitUntilQuiet(session);
+  const auto start = Clock::now();
+  session.send("1");
+  if (!screenShows(session, spellPanelText, 60s)) return;
+  const double pennetMs = millisecondsSince(start);
+
+  dir.write("copy.msg", "Hello Bob,\n");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, dir.file("copy.msg").c_str(), O_WRONLY | O_APPEND, 0);
+  const std::string signature = dir.file("PENNET.001").string();
+  char cat[] = "/bin/cat";
+  char* argv[] = {cat, const_cast<char*>(signature.c_str()), nullptr};
+  const auto catStart = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, cat, &actions, nullptr, argv, environ) != 0) return;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double catMs = millisecondsSince(catStart);
+  posix_spawn_file_actions_destroy(&actions);
+  // PENNET brings the reply to the disk before it goes on; so does this copy.
+  dir.write("copy.msg", "Hello Bob,\n");
+  const double syncedMs =
+      medianScriptedMs({"/bin/sh", "-c", "cat PENNET.001 >> copy.msg && sync copy.msg"}, dir.path().string(), 1);
+  record("ms, a 50 MB signature appended", "cat >>", atMostTimes(2), {pennetMs, catMs});
+  record("ms, a 50 MB signature appended, beside a synced copy", "cat >>, sync", {Goal::shownOnly, 0}, {pennetMs, syncedMs});
+}
+
 // PENRUN beside the minimal launcher, both running bat.loc's /bin/true with two arguments.
 void launcherRound(const TempDir& dir) {
   const std::string directory = dir.path().string();
@@ -712,6 +746,10 @@ int main(int argc, char** argv) {
     if (fd >= 0) close(fd);
   }
 
+  TempDir largeSignature;
+  writeSetUp(largeSignature, "true\n;\n;\n;\n;\n");
+  largeSignature.write("PENNET.001", joined(variedLines(1'000'000)));
+
   TempDir launcher;
   launcher.write("bat.loc", "/bin/true\n");
 
@@ -729,6 +767,7 @@ int main(int argc, char** argv) {
     pagerRound(listFiles);
     longLineRound(smallLineDir, smallLine, largeLineDir, largeLine);
     crowdedFolderRound(small, crowded, folderLines);
+    largeSignatureRound(largeSignature);
     launcherRound(launcher);
     wrapperRound(wrapper);
   }
