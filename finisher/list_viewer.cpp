@@ -109,7 +109,9 @@ constexpr std::size_t maxUtf8Length = 4;
 // the whole file, so a page never changes its charset) only when a page first shows another byte.
 class LineIndex {
  public:
-  explicit LineIndex(Files& files) : files_(files) {}
+  // Room for the whole index at once: it never moves, so its peak memory is its own size. Pages of
+  // it that no line reaches are never touched.
+  explicit LineIndex(Files& files) : files_(files) { starts_.reserve(maxLines); }
 
   // How many lines are indexed after indexing up to `wanted` of them (fewer when the file, or the
   // index's limit, ends sooner).
