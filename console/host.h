@@ -85,6 +85,8 @@ std::string_view userDirectoryPlaces();
 std::string joinHostPath(const std::string& directory, std::string_view name);
 bool isAbsoluteHostPath(std::string_view path);
 bool isHostDirectory(const std::string& path);
+// Makes the directory and the missing ones on its way.
+int makeHostDirectories(const std::string& path);
 // The names of the regular files in a directory, in byte order; a directory that cannot be read
 // sets the failure's run-time error number.
 std::vector<std::string> regularFilesIn(const std::string& directory, int& failure);

@@ -1,6 +1,9 @@
 #include "console/setup.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 #include "console/dos_path.h"
 #include "console/host.h"
@@ -149,7 +152,13 @@ std::vector<std::string> taglineEntries(std::string_view bytes, std::string_view
 int settleTimeStamp(const std::string& reply, std::int64_t startedSecond) {
   const std::optional<std::int64_t> modified = host::modifiedSecond(reply);
   if (modified && *modified > startedSecond) return 0;
-  return host::setModifiedSecond(reply, startedSecond + 1);
+  const int failure = host::setModifiedSecond(reply, startedSecond + 1);
+  // A mail reader also takes a file stamped after its own look for one changed since it looked:
+  // the stamp must not lie ahead of the clock when the reader looks, by the whole-second clock
+  // that readers ask (time(), which may lag the precise clock by a tick).
+  std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::seconds(startedSecond + 1)));
+  while (std::time(nullptr) <= startedSecond) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return failure;
 }
 
 }  // namespace console::setup

@@ -62,7 +62,8 @@ std::vector<std::string> taglineEntries(std::string_view bytes, std::string_view
 
 // Mail readers that compare time stamps in whole seconds take a reply changed within the second
 // in which they started the editor for unchanged: a changed reply whose time is not past that
-// second gets the next one, at once. The run-time error number of a failure, else 0.
+// second gets the next one, and the call returns once the clock has reached it (at most the rest
+// of that second). The run-time error number of a failure, else 0.
 int settleTimeStamp(const std::string& reply, std::int64_t startedSecond);
 
 }  // namespace console::setup

@@ -14,6 +14,7 @@
 #include "console/dos_path.h"
 #include "console/host.h"
 #include "console/posix/directories.h"
+#include "console/run_time_error.h"
 
 namespace console {
 namespace {
@@ -100,6 +101,15 @@ bool isAbsoluteHostPath(std::string_view path) { return path.starts_with('/'); }
 bool isHostDirectory(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int makeHostDirectories(const std::string& path) {
+  for (std::size_t end = path.find('/', 1); true; end = path.find('/', end + 1)) {
+    const std::string directory = path.substr(0, end);
+    if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) return errorOfErrno(errno, true);
+    if (end == std::string::npos) break;
+  }
+  return isHostDirectory(path) ? 0 : error::pathFileAccessError;
 }
 
 }  // namespace host

@@ -149,7 +149,7 @@ std::vector<std::string> regularFilesIn(const std::string& directory, int& failu
   failure = 0;
   std::vector<std::string> names;
   WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileExW(windows::wideOf(joinHostPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
+  HANDLE search = FindFirstFileExW(windows::widePathOf(joinHostPath(directory, "*")).c_str(), FindExInfoBasic, &entry,
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     failure = windows::runTimeErrorOf(GetLastError(), true);
@@ -164,7 +164,7 @@ std::vector<std::string> regularFilesIn(const std::string& directory, int& failu
 }
 
 int renameHostFile(const std::string& from, const std::string& to) {
-  return MoveFileExW(windows::wideOf(from).c_str(), windows::wideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+  return MoveFileExW(windows::widePathOf(from).c_str(), windows::widePathOf(to).c_str(), MOVEFILE_REPLACE_EXISTING)
              ? 0
              : windows::runTimeErrorOf(GetLastError());
 }
@@ -179,13 +179,13 @@ constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
 
 std::optional<std::int64_t> modifiedSecond(const std::string& hostPath) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(windows::wideOf(hostPath).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!GetFileAttributesExW(windows::widePathOf(hostPath).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   const std::uint64_t ticks = static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
   return static_cast<std::int64_t>(ticks / ticksPerSecond) - secondsFrom1601To1970;
 }
 
 int setModifiedSecond(const std::string& hostPath, std::int64_t second) {
-  HANDLE file = CreateFileW(windows::wideOf(hostPath).c_str(), FILE_WRITE_ATTRIBUTES, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(windows::widePathOf(hostPath).c_str(), FILE_WRITE_ATTRIBUTES, sharing, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return windows::runTimeErrorOf(GetLastError());
   const std::uint64_t ticks = static_cast<std::uint64_t>(second + secondsFrom1601To1970) * ticksPerSecond;
   FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};

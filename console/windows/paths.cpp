@@ -6,6 +6,8 @@
 
 #include "console/dos_path.h"
 #include "console/host.h"
+#include "console/run_time_error.h"
+#include "console/windows/error.h"
 #include "console/windows/wide_text.h"
 
 namespace console {
@@ -47,6 +49,18 @@ bool isAbsoluteHostPath(std::string_view path) {
 bool isHostDirectory(const std::string& path) {
   std::optional<DWORD> attributes = attributesOf(path);
   return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int makeHostDirectories(const std::string& path) {
+  for (std::size_t end = path.find_first_of("\\/", 3); true; end = path.find_first_of("\\/", end + 1)) {
+    const std::string directory = path.substr(0, end);
+    if (!isHostDirectory(directory) && !CreateDirectoryW(windows::widePathOf(directory).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      return windows::runTimeErrorOf(GetLastError(), true);
+    }
+    if (end == std::string::npos) break;
+  }
+  return isHostDirectory(path) ? 0 : error::pathFileAccessError;
 }
 
 }  // namespace host

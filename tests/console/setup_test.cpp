@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -133,13 +134,15 @@ TEST(TaglineEntries, LinesOrTheTextsBetweenPercentLines) {
   EXPECT_EQ(taglineEntries("A\nB\n%\nC", "\r\n"), (Entries{"A\r\nB\r\n", "C\r\n"}));
 }
 
-TEST(SettleTimeStamp, AReplyChangedInTheStartingSecondGetsTheNextOneAtOnce) {
+TEST(SettleTimeStamp, AReplyChangedInTheStartingSecondGetsTheNextOne) {
   TempDir dir;
   dir.write("reply.txt", "Hi\n");
   const std::string reply = dir.file("reply.txt").string();
   const std::int64_t started = host::modifiedSecond(reply).value();
   EXPECT_EQ(settleTimeStamp(reply, started), 0);
   EXPECT_EQ(host::modifiedSecond(reply), started + 1);
+  // The stamp never lies ahead of the clock.
+  EXPECT_GE(std::chrono::system_clock::now(), std::chrono::system_clock::time_point(std::chrono::seconds(started + 1)));
   EXPECT_EQ(dir.read("reply.txt"), "Hi\n");
 
   // A reply whose time is past the start already keeps it.

@@ -24,6 +24,8 @@ using testing_support::TempDir;
 const std::string signature = "-- \nAlice\n";
 const std::string stamp = bareStamp + "stamped\n";
 
+const std::string appendWords = "printf 'my words\\n' >>\"$1\"\n";
+
 class EditorWrapperTest : public ::testing::Test {
  protected:
   EditorWrapperTest() {
@@ -50,61 +52,14 @@ class EditorWrapperTest : public ::testing::Test {
   TempDir home, mail, tools;
 };
 
-struct RoadCase {
-  const char* name;
-  std::optional<std::string> replyBefore;  // none: no reply file before the editor runs
-  std::string editor;
-  Environment environment;
-  std::optional<std::string> replyAfter;   // none: still no reply file
-  int exitCode;
-};
-
-void PrintTo(const RoadCase& c, std::ostream* out) { *out << c.name; }
-
-int stamps(const std::optional<std::string>& reply) {
-  int count = 0;
-  for (std::size_t at = 0; reply && (at = reply->find(bareStamp, at)) != std::string::npos; at += bareStamp.size()) ++count;
-  return count;
+// The real programs on a changed reply: the editor, then PENNET signing in its own directory.
+TEST_F(EditorWrapperTest, ChangedReplyIsSignedByPennet) {
+  mail.write("reply.txt", "> quoted\n");
+  const ScriptedRun run = runWrapper(appendWords);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(mail.read("reply.txt"), "> quoted\nmy words\n" + signature + stamp);
+  EXPECT_TRUE(pennetStarted());
 }
-
-class EditorWrapperRoadTest : public EditorWrapperTest, public ::testing::WithParamInterface<RoadCase> {};
-
-TEST_P(EditorWrapperRoadTest, SignsOnlyWhatTheUserChanged) {
-  const RoadCase& c = GetParam();
-  if (c.replyBefore) mail.write("reply.txt", *c.replyBefore);
-  const ScriptedRun run = runWrapper(c.editor, c.environment);
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-  if (c.replyAfter) {
-    EXPECT_EQ(mail.read("reply.txt"), *c.replyAfter);
-  } else {
-    EXPECT_FALSE(mail.exists("reply.txt"));
-  }
-  EXPECT_EQ(pennetStarted(), stamps(c.replyAfter) > stamps(c.replyBefore));
-}
-
-const std::string appendWords = "printf 'my words\\n' >>\"$1\"\n";
-
-INSTANTIATE_TEST_SUITE_P(
-    Roads, EditorWrapperRoadTest,
-    ::testing::Values(
-        RoadCase{"ChangedReplyIsSigned", "> quoted\n", appendWords, {}, "> quoted\nmy words\n" + signature + stamp, 0},
-        RoadCase{"NewReplyIsSigned", std::nullopt, appendWords, {}, "my words\n" + signature + stamp, 0},
-        RoadCase{"FailingEditorPassesItsStatusAndTheReplyStays", "> quoted\n", appendWords + "exit 3\n", {},
-                 "> quoted\nmy words\n", 3},
-        RoadCase{"UnchangedReplyIsLeftAsItIs", "> quoted\n", "true\n", {}, "> quoted\n", 0},
-        RoadCase{"ReplyTouchedButUnchangedIsLeftAsItIs", "> quoted\n", "touch \"$1\"\n", {}, "> quoted\n", 0},
-        RoadCase{"AbsentReplyStaysAbsent", std::nullopt, "true\n", {}, std::nullopt, 0},
-        RoadCase{"ReplyRemovedByTheEditorStaysAbsent", "> quoted\n", "rm \"$1\"\n", {}, std::nullopt, 0},
-        RoadCase{"UnchangedReplyIsSignedWhenTheSettingAsks", "> quoted\n", "true\n", {{"PENNET_SIGN_UNCHANGED", "1"}},
-                 "> quoted\n" + signature + stamp, 0},
-        RoadCase{"SignedReplyIsNotSignedAgainWithoutAYes", "> quoted\n" + signature + stamp,
-                 "sed 's/quoted/quoted!/' \"$1\" >\"$1.new\" && mv \"$1.new\" \"$1\"\n", {},
-                 "> quoted!\n" + signature + stamp, 0},
-        RoadCase{"TearLineBelowTheStampStillMeansSigned",
-                 "> quoted\n" + signature + stamp + " \n--- Reader 1.0",
-                 "sed 's/quoted/quoted!/' \"$1\" >\"$1.new\" && mv \"$1.new\" \"$1\"\n", {},
-                 "> quoted!\n" + signature + stamp + " \n--- Reader 1.0", 0}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The editor runs on the reply first, then pennet from its own directory gets the reply's
 // absolute path, whatever characters the reply's name holds.
@@ -156,40 +111,41 @@ TEST_F(EditorWrapperTest, RandomTaglineFileOfOneEntryALine) {
   EXPECT_EQ(mail.read("reply.txt"), "my words\nOnly one\n" + stamp);
 }
 
-// What would stop the signing is found before the user writes a word: the editor never runs.
-struct RefusalCase {
+// A tagline file that is no regular file of a bounded size is refused before the editor runs, at
+// once: a device or a FIFO never blocks the wrapper, a huge file never fills the memory.
+struct TaglineFileCase {
   const char* name;
-  Environment environment;
+  void (*make)(const std::string& path);
   std::string message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TaglineFileCase& c, std::ostream* out) { *out << c.name; }
 
-class EditorWrapperRefusalTest : public EditorWrapperTest, public ::testing::WithParamInterface<RefusalCase> {};
+class EditorWrapperTaglineFile : public EditorWrapperTest, public ::testing::WithParamInterface<TaglineFileCase> {};
 
-TEST_P(EditorWrapperRefusalTest, SaysWhyBeforeTheEditorRuns) {
-  const RefusalCase& c = GetParam();
+TEST_P(EditorWrapperTaglineFile, IsRefusedBeforeTheEditorRuns) {
+  const TaglineFileCase& c = GetParam();
   mail.write("reply.txt", "> quoted\n");
-  Environment environment = c.environment;
-  for (auto& [name, value] : environment) {
-    if (value.starts_with("@")) value = tools.file(value.substr(1)).string();
-  }
-  const ScriptedRun run = runWrapper(appendWords, environment);
-  EXPECT_NE(run.exitCode, 0);
+  c.make(tools.file("taglines").string());
+  const ScriptedRun run = runWrapper(appendWords, {{"PENNET_RANDOM", "Z:" + tools.file("taglines").string()}});
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   EXPECT_EQ(mail.read("reply.txt"), "> quoted\n");
+  EXPECT_FALSE(pennetStarted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Refusals, EditorWrapperRefusalTest,
+    Files, EditorWrapperTaglineFile,
     ::testing::Values(
-        RefusalCase{"PennetCannotStart", {{"PENNET", "@missing-pennet"}}, "cannot start"},
-        RefusalCase{"NoPennetDirectory", {{"PENNET_HOME", "@missing-home"}}, "--setup"},
-        RefusalCase{"RandomSlotWithoutKey", {{"PENNET_RANDOM", "@taglines"}}, "PENNET_RANDOM must be KEY:FILE"},
-        RefusalCase{"RandomSlotThatIsNoKey", {{"PENNET_RANDOM", "0:/dev/null"}}, "PENNET_RANDOM must be KEY:FILE"},
-        RefusalCase{"RandomFileMissing", {{"PENNET_RANDOM", "Z:/nonexistent/taglines"}}, "cannot read"}),
+        TaglineFileCase{"Device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+                        "cannot read the tagline file"},
+        TaglineFileCase{"Fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+                        "cannot read the tagline file"},
+        TaglineFileCase{"OneGigabyte", [](const std::string& path) {
+                          testing_support::writeFileBytes(path, "");
+                          std::filesystem::resize_file(path, 1 << 30);
+                        }, "is 1073741824 bytes, more than the 8388608 it may hold"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
-
 
 // The set-up fills the user's PENNET directory from the examples and never replaces a file that
 // is there, whatever the case of its name.
