@@ -147,6 +147,33 @@ INSTANTIATE_TEST_SUITE_P(
                         }, "is 1073741824 bytes, more than the 8388608 it may hold"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The mutt example of the README and of pennet-editor(1), one PENNET directory for an identity,
+// run as mutt runs an editor setting: by /bin/sh, which is dash on Debian.
+TEST_F(EditorWrapperTest, TheDocumentedSendHookWorksUnderDash) {
+  const std::string readme = testing_support::readFileBytes(PENNET_SOURCE_DIR "/README.md");
+  const std::string hook = "send-hook '~f @work\\.example$' 'set editor=\"";
+  const std::size_t start = readme.find(hook);
+  ASSERT_NE(start, std::string::npos);
+  const std::string editor = readme.substr(start + hook.size(), readme.find('"', start + hook.size()) - start - hook.size());
+  std::string manual = testing_support::readFileBytes(PENNET_SOURCE_DIR "/docs/pennet-editor.1");
+  for (const auto& [escaped, plain] : {std::pair{"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}}) {
+    for (std::size_t at; (at = manual.find(escaped)) != std::string::npos;) manual.replace(at, std::string(escaped).size(), plain);
+  }
+  EXPECT_NE(manual.find("'set editor=\"" + editor + "\"'"), std::string::npos) << "pennet-editor(1) shows another example";
+
+  TempDir user;
+  user.write(".pennet-work/PENNET.CFG", ";\n;\n;\n;\n;\n");
+  user.write(".pennet-work/PENNET.001", "-- \nWork\n");
+  mail.write("reply.txt", "> quoted\n");
+  writeScript(tools, "editor", appendWords);
+  const std::string wrapperDirectory = std::filesystem::path(PENNET_EDITOR_BINARY).parent_path().string();
+  const ScriptedRun run = runScripted(mail.path(), {"setsid", "-w", "dash", "-c", editor + " reply.txt"}, "1",
+                                      {{"HOME", user.path().string()}, {"EDITOR", tools.file("editor").string()},
+                                       {"PATH", wrapperDirectory + ":/usr/bin:/bin"}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(mail.read("reply.txt"), "> quoted\nmy words\n-- \nWork\n" + bareStamp + "\n");
+}
+
 // The set-up fills the user's PENNET directory from the examples and never replaces a file that
 // is there, whatever the case of its name.
 struct SetupCase {
