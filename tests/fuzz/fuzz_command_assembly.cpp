@@ -1,6 +1,6 @@
 // PENRUN's command on any first line of bat.loc and any arguments: the first line, one blank and
 // the arguments, each quoted as one word, so that a POSIX shell splits the rest back into exactly
-// the arguments as they were given; a command beyond 124 characters runs nothing.
+// the arguments as they were given; the command runs whatever its length.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,11 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.cwd = directory;
   platform.args = arguments;
   const int code = console::runProgram("PENRUN", terminal, platform, launcher::run);
-  if (platform.children.empty()) {
-    check(code == 255);
-    return 0;
-  }
-  check(code == 0);
+  check(code == 0 && platform.children.size() == 1);
   const std::string& command = platform.children.front().back();
   check(command.compare(0, firstLine.size() + 1, firstLine + " ") == 0);
   const auto words = shellWords(std::string_view(command).substr(firstLine.size() + 1));
