@@ -8,6 +8,7 @@
 //   pennet-editor --help | --version
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
