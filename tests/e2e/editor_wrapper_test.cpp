@@ -111,6 +111,27 @@ TEST_F(EditorWrapperTest, RandomTaglineFileOfOneEntryALine) {
   EXPECT_EQ(mail.read("reply.txt"), "my words\nOnly one\n" + stamp);
 }
 
+// A stop from outside at any point leaves no file of the wrapper's own behind: neither beside the
+// reply nor in the PENNET directory, whose random slot is replaced whole or not at all.
+TEST_F(EditorWrapperTest, TermFromOutsideLeavesNoFileOfItsOwn) {
+  tools.write("taglines", "one\ntwo\n");
+  writeScript(tools, "stopping-pennet", "kill -TERM $PPID\nsleep 1\n");
+  for (const bool duringPennet : {false, true}) {
+    mail.write("reply.txt", "> quoted\n");
+    Environment environment{{"PENNET_RANDOM", "Z:" + tools.file("taglines").string()}};
+    if (duringPennet) environment["PENNET"] = tools.file("stopping-pennet").string();
+    const ScriptedRun run = runWrapper(appendWords + (duringPennet ? "" : "kill -TERM $PPID\nsleep 1\n"), environment);
+    EXPECT_NE(run.exitCode, 0) << duringPennet;
+    EXPECT_EQ(mail.read("reply.txt"), "> quoted\nmy words\n") << duringPennet;
+    for (const TempDir* directory : {&mail, &home}) {
+      for (const auto& entry : std::filesystem::directory_iterator(directory->path())) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path() << " after a stop during "
+                                                                 << (duringPennet ? "PENNET" : "the editor");
+      }
+    }
+  }
+}
+
 // A tagline file that is no regular file of a bounded size is refused before the editor runs, at
 // once: a device or a FIFO never blocks the wrapper, a huge file never fills the memory.
 struct TaglineFileCase {
