@@ -37,7 +37,7 @@ std::string setUpDirectory(console::Platform& platform) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = console::answerHelpOrVersion(argc, argv, usage(), "pennet-check " PENNET_VERSION)) return *answered;
+  if (auto answered = console::answerHelpOrVersion(argc, argv, usage(), "pennet-check")) return *answered;
   if (argc != 1) {
     std::cerr << usage() << '\n';
     return checker::cannotRead;

@@ -5,6 +5,7 @@
 
 #include "console/host.h"
 #include "console/run_time_error.h"
+#include "console/version.h"
 
 namespace console {
 namespace {
@@ -57,11 +58,12 @@ void report(const RunTimeError& error, std::string_view programName, ScreenAndKe
 
 }  // namespace
 
-std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view usage, std::string_view nameAndVersion) {
+std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view usage, std::string_view programName) {
   if (argc != 2) return std::nullopt;
   const std::string_view argument = argv[1];
   if (argument != "--help" && argument != "--version") return std::nullopt;
-  const std::string answer = std::string(argument == "--help" ? usage : nameAndVersion) + "\n";
+  const std::string answer =
+      (argument == "--help" ? std::string(usage) : std::string(programName) + " " + std::string(projectVersion)) + "\n";
   std::fwrite(answer.data(), 1, answer.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -26,9 +26,10 @@ using ProgramBody = std::function<void(Services&)>;
 // run-time error report).
 int runProgram(std::string_view programName, Terminal& terminal, Platform& platform, const ProgramBody& body);
 
-// "--help" or "--version" as the only argument: prints the usage or the name and version on standard
-// output and gives the exit code 0; any other command line gives nothing and is the program's own.
-std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view usage, std::string_view nameAndVersion);
+// "--help" or "--version" as the only argument: prints the usage or the program's name and the
+// project's version on standard output and gives the exit code 0; any other command line gives
+// nothing and is the program's own.
+std::optional<int> answerHelpOrVersion(int argc, char** argv, std::string_view usage, std::string_view programName);
 
 // Runs the body on the process's own terminal (or its scripted stand-in) and host.
 int runProgramOnHost(std::string_view programName, int argc, char** argv, const ProgramBody& body);

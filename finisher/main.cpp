@@ -18,6 +18,6 @@ other command line is the reply's path. See pennet(1).)";
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = console::answerHelpOrVersion(argc, argv, usage, "pennet " PENNET_VERSION)) return *answered;
+  if (auto answered = console::answerHelpOrVersion(argc, argv, usage, "pennet")) return *answered;
   return console::runProgramOnHost("PENNET", argc, argv, finisher::run);
 }

@@ -2,10 +2,10 @@
 #include <optional>
 
 #include "console/pc_keys.h"
+#include "console/version.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
 #include "finisher/panel.h"
-#include "finisher/version.h"
 
 namespace finisher {
 
@@ -15,7 +15,7 @@ void drawMainScreen(console::ScreenAndKeyboard& screenAndKeyboard) {
   screenAndKeyboard.setColours(0, 0);
   screenAndKeyboard.clearScreen();
   drawPanel(screenAndKeyboard, {.left = 10, .right = 70, .top = 2, .bottom = 15, .frame = {15, 7}, .inside = {1, 7}},
-            {{2, "[ PENNET  " + Text(shownVersion) + " ]"},
+            {{2, "[ PENNET  " + Text(console::shownVersion) + " ]"},
              {4, "Signs and stamps your reply, then offers a spell check"},
              {5, "Pick a signature key, or 0 to leave the reply as it is"},
              {7, "Select Signature to use 1-9, A-Z [ENTER = 1]"},

@@ -1,15 +1,15 @@
 // The stamp line that closes every signed reply, and the 12-hour time it and the clock show.
 #include <cstdlib>
 
+#include "console/version.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
-#include "finisher/version.h"
 
 namespace finisher {
 
 namespace {
 
-const Text tagText = "*Pennet " + Text(shownVersion) + " * ";
+const Text tagText = "*Pennet " + Text(console::shownVersion) + " * ";
 constexpr long skippedCharacters = 5;
 
 // A field in use: the words after the first five characters of its line, then its value. A line

@@ -19,6 +19,6 @@ std::string usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = console::answerHelpOrVersion(argc, argv, usage(), "penrun " PENNET_VERSION)) return *answered;
+  if (auto answered = console::answerHelpOrVersion(argc, argv, usage(), "penrun")) return *answered;
   return console::runProgramOnHost("PENRUN", argc, argv, launcher::run);
 }

@@ -25,7 +25,7 @@ status. See pennet-spell(1).)";
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = console::answerHelpOrVersion(argc, argv, usage, "pennet-spell " PENNET_VERSION)) return *answered;
+  if (auto answered = console::answerHelpOrVersion(argc, argv, usage, "pennet-spell")) return *answered;
   if (argc < 3) {
     std::cerr << usage << '\n';
     return speller::cannotCheck;

@@ -4,6 +4,7 @@
 
 #include "console/host.h"
 #include "console/program.h"
+#include "console/version.h"
 #include "wrapper/editor_wrapper.h"
 
 namespace {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   installation.program = console::host::ownProgramPath(argc > 0 ? argv[0] : nullptr);
   installation.directory = installation.program.substr(0, installation.program.find_last_of("/\\"));
   installation.installedExamples = PENNET_INSTALLED_EXAMPLES;
-  installation.version = PENNET_VERSION;
+  installation.version = console::projectVersion;
   ProcessHost host;
   return editor_wrapper::run(host, *platform, installation);
 }
