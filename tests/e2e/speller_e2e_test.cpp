@@ -29,6 +29,10 @@ void writeCorrectingChecker(const testing_support::TempDir& dir, const std::stri
                   "\"\nsed -i 's/Helo/Hello/; s/Thankss/Thanks/' \"$copy\"\n" + more);
 }
 
+// Configuration line 1 is a shell command line: the companion's path is quoted, so that a
+// checkout path with blanks in it stays one word.
+std::string spellerCommand() { return "'" + std::string(PENNET_SPELL_BINARY) + "'"; }
+
 struct Inode {
   ino_t number;
   mode_t mode;
@@ -59,7 +63,7 @@ TEST(SpellerThroughPennet, TheCheckerSeesTheUsersWordsAndTheCorrectionIsSigned) 
     SCOPED_TRACE(c.name);
     testing_support::TempDir dir;
     writeCorrectingChecker(dir);
-    dir.write("PENNET.CFG", std::string(PENNET_SPELL_BINARY) + " ./checker -c\n;\n;\n;\n;\n");
+    dir.write("PENNET.CFG", spellerCommand() + " ./checker -c\n;\n;\n;\n;\n");
     dir.write("PENNET.001", "-- \nAlice\n");
     dir.write("reply.msg", c.original);
     chmod(dir.file("reply.msg").c_str(), 0640);
@@ -80,7 +84,7 @@ TEST(SpellerThroughPennet, TheCheckerSeesTheUsersWordsAndTheCorrectionIsSigned) 
 TEST(SpellerThroughPennet, AFailingCheckerLeavesTheReplySignedAndIsSeen) {
   testing_support::TempDir dir;
   writeCorrectingChecker(dir, "exit 3\n");
-  dir.write("PENNET.CFG", std::string(PENNET_SPELL_BINARY) + " ./checker\n;\n;\n;\n;\n");
+  dir.write("PENNET.CFG", spellerCommand() + " ./checker\n;\n;\n;\n;\n");
   dir.write("PENNET.001", "-- \nAlice\n");
   dir.write("reply.msg", "Helo\n");
   PtySession session({.argv = {PENNET_BINARY, "reply.msg"}, .workingDirectory = dir.path().string()});
