@@ -26,6 +26,7 @@ constexpr std::size_t netiquetteLines = 4;
 constexpr char ctrlZ = 26;
 constexpr unsigned char qwkLineEnd = 0xe3;
 const std::string signatureKeys = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view fallbackName = "PENNET.001";
 
 // What the check found, in the order it is written.
 class Report {
@@ -310,7 +311,64 @@ void checkClock(Report& report, const std::string& where, const Text& line5) {
   }
 }
 
+constexpr std::size_t indexWidth = 80;
+
+// The start of a signature's first line that is neither blank nor the sig-dash, a tab as a blank:
+// as many characters as fit in `width` columns (UTF-8 ones counted as one each).
+std::string firstTextOf(const std::string& bytes, std::size_t width) {
+  for (std::string line : splitLines(bytes).lines) {
+    line = withoutZeros(line);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    if (line.find_first_not_of(' ') == std::string::npos || line == "-- ") continue;
+    const bool utf8 = !viewAsUtf8(line).strayByte;
+    std::size_t end = 0;
+    for (std::size_t columns = 0; end < line.size() && columns < width; ++columns) {
+      ++end;
+      while (utf8 && end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    }
+    return line.substr(0, end);
+  }
+  return "(no text)";
+}
+
+// "1  PENNET.001  Alice Example"; a key without a file of its own names the one it falls back to.
+std::string indexRow(char key, const std::optional<SetUpFile>& own, const std::optional<SetUpFile>& fallback) {
+  const std::optional<SetUpFile>& used = own ? own : fallback;
+  const std::string file = own ? own->name : std::string(fallbackName);
+  std::string row = std::string(1, key) + "  " + (own || key == signatureKeys.front() ? file : "falls back to " + file);
+  if (!used) return row + ", which is missing";
+  row += "  ";
+  if (used->contents.error != 0 || used->contents.tooLarge) return row + "(cannot be read)";
+  return row + firstTextOf(used->contents.bytes, indexWidth - row.size());
+}
+
 }  // namespace
+
+std::string keyIndex(const std::string& directory, std::string_view lineEnd) {
+  const std::optional<SetUpFile> fallback = findFile(directory, fallbackName);
+  std::string index = std::string(indexTitle) + std::string(lineEnd);
+  for (char key : signatureKeys) {
+    index += indexRow(key, findFile(directory, std::string("PENNET.00") + key), fallback) + std::string(lineEnd);
+  }
+  return index;
+}
+
+std::string writeKeyIndex(const std::string& directory, const std::string& file, std::string_view lineEnd) {
+  const std::string path = console::host::isAbsoluteHostPath(file) ? file : console::host::joinHostPath(directory, file);
+  const console::setup::FileBytes existing = console::setup::readFileBytes(path, largestFile);
+  if (existing.error == 0 && !existing.bytes.starts_with(indexTitle)) return path + " is a list of your own: it is left as it is";
+  if (existing.error != 0 && existing.error != console::error::fileNotFound) {
+    return path + " cannot be replaced (" + console::errorMessage(existing.error) + ")";
+  }
+  // Written beside it and then put in its place, so that F3 never shows half an index.
+  const std::string written = path + ".pennet-index";
+  (void)console::host::removeHostFile(written);
+  int failure = console::host::writeNewHostFile(written, keyIndex(directory, lineEnd));
+  if (failure == 0) failure = console::host::renameHostFile(written, path);
+  if (failure == 0) return "";
+  (void)console::host::removeHostFile(written);
+  return path + " cannot be written (" + console::errorMessage(failure) + ")";
+}
 
 // A directory that cannot be listed holds only a PENNET.CFG spelled exactly so.
 bool holdsConfiguration(const std::string& directory) {

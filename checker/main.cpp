@@ -14,12 +14,15 @@
 namespace {
 
 std::string usage() {
-  return "Usage: pennet-check [--help | --version]\n"
+  return "Usage: pennet-check [--index [FILE] | --help | --version]\n"
          "Checks the PENNET set-up (PENNET.CFG and the signature files PENNET.001 to PENNET.00Z) in\n"
          "PENNET_HOME; without it, in the current directory when that holds PENNET.CFG, else in your\n"
          "PENNET directory (" + std::string(console::host::userDirectoryPlaces()) + ").\n"
          "It reports file by file and line by line what will bite in a mail reader, and changes nothing.\n"
          "Exit status: 0 nothing wrong (notes may be shown), 1 something wrong, 2 the set-up cannot be read.\n"
+         "--index prints one row a key, 1 to 9 then A to Z: its signature file and the start of its text;\n"
+         "--index FILE writes that as a list file (pennet3.lst: F3 shows it; in the set-up's directory\n"
+         "unless FILE has one), replacing only an index it wrote before.\n"
          "See pennet-check(1).";
 }
 
@@ -38,7 +41,8 @@ std::string setUpDirectory(console::Platform& platform) {
 
 int main(int argc, char** argv) {
   if (auto answered = console::answerHelpOrVersion(argc, argv, usage(), "pennet-check")) return *answered;
-  if (argc != 1) {
+  const bool index = argc >= 2 && std::string_view(argv[1]) == "--index";
+  if (argc != 1 && !(index && argc <= 3)) {
     std::cerr << usage() << '\n';
     return checker::cannotRead;
   }
@@ -46,6 +50,17 @@ int main(int argc, char** argv) {
   const std::unique_ptr<console::Platform> platform = console::host::openProcessPlatform(argc, argv);
   checker::SetUp setUp;
   setUp.directory = setUpDirectory(*platform);
+  if (index) {
+    const std::string lineEnd = console::host::defaultLineEnd();
+    if (argc == 2) {
+      std::cout << checker::keyIndex(setUp.directory, lineEnd);
+      return checker::nothingWrong;
+    }
+    const std::string failure = checker::writeKeyIndex(setUp.directory, argv[2], lineEnd);
+    if (failure.empty()) return checker::nothingWrong;
+    std::cerr << "pennet-check: " << failure << '\n';
+    return checker::cannotRead;
+  }
   setUp.replyCharset = platform->environmentValue("PENNET_REPLY_CHARSET");
   setUp.path = platform->environmentValue("PATH").value_or("");
   // The stamp line is shown as it would be written now.

@@ -82,6 +82,72 @@ TEST(PennetCheck, FindsNothingWrongInTheBundledExamples) {
   }
 }
 
+// The index lists every key of the example set-up once, in menu order, within 80 columns; the
+// bundled pennet3.lst is that index.
+TEST(PennetCheckIndex, ListsEveryKeyOfTheExamples) {
+  const ProgramResult result = testing_support::runProgram({.argv = {PENNET_CHECK_BINARY, "--index"}, .environment = {{"PENNET_HOME", EXAMPLES_DIR}}});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, testing_support::readFileBytes(EXAMPLES_DIR "/pennet3.lst"));
+  std::istringstream rows(result.output);
+  std::string row;
+  std::getline(rows, row);
+  EXPECT_EQ(row, "The signature keys, as pennet-check --index found them");
+  const std::string keys = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (char key : keys) {
+    ASSERT_TRUE(std::getline(rows, row)) << key;
+    EXPECT_LE(row.size(), 80u) << row;
+    EXPECT_EQ(row.front(), key);
+    const bool own = std::string("123A").find(key) != std::string::npos;
+    EXPECT_EQ(row.substr(3), own ? std::string("PENNET.00") + key + "  " + (key == '3' ? "Cheers," : key == 'A' ? "Alice" : key == '2' ? "Alice Example, Mail Desk" : "Alice Example")
+                                 : "falls back to PENNET.001  Alice Example")
+        << row;
+  }
+  EXPECT_FALSE(std::getline(rows, row));
+}
+
+// A long first line is cut to the row's 80 columns, UTF-8 characters counted as one; blank lines
+// and the sig-dash are passed over; a missing fallback is named.
+TEST(PennetCheckIndex, RowsStayWithinEightyColumns) {
+  TempDir home;
+  home.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  home.write("PENNET.002", "\n  \n-- \n" + std::string(100, 'x') + "\n");
+  home.write("PENNET.003", "-- \n\xc3\xa9" + std::string(100, 'y') + "\n");
+  home.write("PENNET.004", "\n-- \n");
+  const ProgramResult result = testing_support::runProgram({.argv = {PENNET_CHECK_BINARY, "--index"}, .environment = {{"PENNET_HOME", home.path().string()}}});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::istringstream rows(result.output);
+  std::vector<std::string> lines;
+  for (std::string row; std::getline(rows, row);) lines.push_back(row);
+  ASSERT_EQ(lines.size(), 36u);
+  EXPECT_EQ(lines[1], "1  PENNET.001, which is missing");
+  EXPECT_EQ(lines[2], "2  PENNET.002  " + std::string(80 - 15, 'x'));
+  EXPECT_EQ(lines[3], "3  PENNET.003  \xc3\xa9" + std::string(80 - 16, 'y'));
+  EXPECT_EQ(lines[4], "4  PENNET.004  (no text)");
+  EXPECT_EQ(lines[5], "5  falls back to PENNET.001, which is missing");
+}
+
+// --index FILE writes the list file, and replaces it when it is an index, never a list of the
+// user's own.
+TEST(PennetCheckIndex, WritesAListFileAndReplacesOnlyItsOwn) {
+  TempDir home;
+  home.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  home.write("PENNET.001", "-- \nAlice\n");
+  const auto index = [&] {
+    return testing_support::runProgram({.argv = {PENNET_CHECK_BINARY, "--index", "pennet3.lst"}, .environment = {{"PENNET_HOME", home.path().string()}}});
+  };
+  ASSERT_EQ(index().status, 0);
+  EXPECT_TRUE(home.read("pennet3.lst").starts_with("The signature keys, as pennet-check --index found them\n1  PENNET.001  Alice\n"));
+  home.write("PENNET.001", "-- \nBob\n");
+  ASSERT_EQ(index().status, 0);
+  EXPECT_NE(home.read("pennet3.lst").find("1  PENNET.001  Bob\n"), std::string::npos);
+  home.write("pennet3.lst", "My own list\n");
+  const ProgramResult refused = index();
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.errors.find("pennet3.lst is a list of your own"), std::string::npos) << refused.errors;
+  EXPECT_EQ(home.read("pennet3.lst"), "My own list\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path()), {}), 3);
+}
+
 TEST(PennetCheck, MissingFallbackSignatureIsAFault) {
   TempDir home;
   home.write("PENNET.CFG", ";\n;\n;\n;\n;\n");

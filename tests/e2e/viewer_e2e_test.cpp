@@ -110,6 +110,29 @@ TEST_F(ViewerAndClockEndToEnd, PagingThroughALongList) {
   leaveWithoutSignature(session);
 }
 
+// The example set-up's pennet3.lst is the index of its keys: F3 shows a row for every key, 1 to
+// 9 on the first page and Z on the last.
+TEST_F(ViewerAndClockEndToEnd, F3ShowsTheIndexOfTheKeys) {
+  for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
+    std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  dir.write("reply.msg", reply);
+  PtySession session(pennet());
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  session.send(keys::f3);
+  ASSERT_TRUE(session.waitForText(2, "The signature keys, as pennet-check --index found them")) << session.screenText();
+  EXPECT_EQ(session.rowText(3), "1  PENNET.001  Alice Example");
+  EXPECT_EQ(session.rowText(5), "3  PENNET.003  Cheers,");
+  EXPECT_EQ(session.rowText(6), "4  falls back to PENNET.001  Alice Example");
+  session.send(keys::end);
+  ASSERT_TRUE(session.waitForScreenText("Z  falls back to PENNET.001  Alice Example")) << session.screenText();
+  session.send(keys::escape);
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  session.send("0n");
+  EXPECT_EQ(session.waitForExit(), 0) << session.screenText();
+}
+
 // Over a slow link a key's bytes arrive apart: ESC, and its rest up to a second later. The ESC
 // acts as Esc (the viewer is left), and the rest is never read as the letters and digits it is made
 // of, so no signature is appended. F1's list is missing and F10's shell ends at once: a late key
