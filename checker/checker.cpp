@@ -256,8 +256,14 @@ void checkSpellChecker(Report& report, const std::string& where, const std::stri
   // A program name in double quotes may hold blanks ("C:\Program Files\...").
   const bool quoted = line1[start] == '"';
   const std::size_t nameStart = quoted ? start + 1 : start;
-  const std::string program = line1.substr(nameStart, line1.find_first_of(quoted ? "\"" : " \t", nameStart) - nameStart);
+  const std::size_t nameEnd = line1.find_first_of(quoted ? "\"" : " \t", nameStart);
+  const std::string program = line1.substr(nameStart, nameEnd - nameStart);
   if (!console::host::programFound(program, setUp.directory, setUp.path)) report.fault(where, "the spell checker \"" + program + "\" is not found on PATH");
+  // pennet-spell runs the checker named behind it.
+  const std::string name = program.substr(program.find_last_of("/\\") + 1);
+  if (nameEnd != std::string::npos && (name == "pennet-spell" || name == "pennet-spell.exe")) {
+    checkSpellChecker(report, where, line1.substr(nameEnd + (quoted ? 1 : 0)), setUp);
+  }
 }
 
 void checkStampLine(Report& report, const std::string& configName, const std::array<Text, 5>& lines, const SetUp& setUp) {

@@ -71,14 +71,32 @@ TEST(PennetCheck, ReportsEachFaultOfTheFixtureExactly) {
 
 TEST(PennetCheck, FindsNothingWrongInTheBundledExamples) {
   TempDir stub;
-  stub.write("aspell", "#!/bin/sh\n");
-  std::filesystem::permissions(stub.file("aspell"), std::filesystem::perms::owner_all);
+  for (const char* program : {"pennet-spell", "aspell"}) {
+    stub.write(program, "#!/bin/sh\n");
+    std::filesystem::permissions(stub.file(program), std::filesystem::perms::owner_all);
+  }
   for (const char* charset : {"", "cp437", "latin1", "utf-8"}) {
     const ProgramResult result = runCheck(EXAMPLES_DIR, {{"PATH", stub.path().string() + ":/usr/bin:/bin"}, {"PENNET_REPLY_CHARSET", charset}});
     EXPECT_EQ(result.status, 0) << charset;
     EXPECT_EQ(result.output,
               "PENNET.001: note: the keys 4 to 9, B to Z have no signature file of their own and sign with PENNET.001\n")
         << charset;
+  }
+}
+
+// pennet-spell on line 1 runs the checker named behind it: both must be found.
+TEST(PennetCheck, TheCheckerBehindPennetSpellIsLookedForToo) {
+  TempDir stub;
+  stub.write("pennet-spell", "#!/bin/sh\n");
+  std::filesystem::permissions(stub.file("pennet-spell"), std::filesystem::perms::owner_all);
+  TempDir home;
+  home.write("PENNET.001", "-- \nAlice\n");
+  for (const std::string& line1 : {std::string("pennet-spell no-such-checker -c"), stub.file("pennet-spell").string() + " no-such-checker"}) {
+    home.write("PENNET.CFG", line1 + "\n;\n;\n;\n;\n");
+    const ProgramResult result = runCheck(home.path().string(), {{"PATH", stub.path().string() + ":/usr/bin:/bin"}});
+    EXPECT_EQ(result.status, 1) << line1;
+    EXPECT_TRUE(result.output.starts_with("PENNET.CFG:1: the spell checker \"no-such-checker\" is not found on PATH\nPENNET.001: note"))
+        << result.output;
   }
 }
 

@@ -25,6 +25,6 @@ printf '%s\n' "printf '%s\\n' > args.out" >"$work/launch/bat.loc"
 mkdir "$work/stub"
 printf '#!/bin/sh\n' >"$work/stub/aspell"
 chmod +x "$work/stub/aspell"
-PENNET_HOME=$prefix/share/pennet/examples PATH=$work/stub:$PATH "$prefix/bin/pennet-check" >/dev/null ||
+PENNET_HOME=$prefix/share/pennet/examples PATH=$work/stub:$prefix/bin:$PATH "$prefix/bin/pennet-check" >/dev/null ||
   fail "pennet-check found something wrong in the installed examples (status $?)"
 echo "installed and ran from $prefix"
