@@ -359,21 +359,23 @@ std::string keyIndex(const std::string& directory, std::string_view lineEnd) {
   return index;
 }
 
-std::string writeKeyIndex(const std::string& directory, const std::string& file, std::string_view lineEnd) {
+IndexWrite writeKeyIndex(const std::string& directory, const std::string& file, std::string_view lineEnd) {
   const std::string path = console::host::isAbsoluteHostPath(file) ? file : console::host::joinHostPath(directory, file);
   const console::setup::FileBytes existing = console::setup::readFileBytes(path, largestFile);
-  if (existing.error == 0 && !existing.bytes.starts_with(indexTitle)) return path + " is a list of your own: it is left as it is";
+  if (existing.error == 0 && !existing.bytes.starts_with(indexTitle)) {
+    return {IndexWrite::userList, path + " is a list of your own: it is left as it is"};
+  }
   if (existing.error != 0 && existing.error != console::error::fileNotFound) {
-    return path + " cannot be replaced (" + console::errorMessage(existing.error) + ")";
+    return {IndexWrite::failed, path + " cannot be replaced (" + console::errorMessage(existing.error) + ")"};
   }
   // Written beside it and then put in its place, so that F3 never shows half an index.
   const std::string written = path + ".pennet-index";
   (void)console::host::removeHostFile(written);
   int failure = console::host::writeNewHostFile(written, keyIndex(directory, lineEnd));
   if (failure == 0) failure = console::host::renameHostFile(written, path);
-  if (failure == 0) return "";
+  if (failure == 0) return {IndexWrite::written, ""};
   (void)console::host::removeHostFile(written);
-  return path + " cannot be written (" + console::errorMessage(failure) + ")";
+  return {IndexWrite::failed, path + " cannot be written (" + console::errorMessage(failure) + ")"};
 }
 
 // A directory that cannot be listed holds only a PENNET.CFG spelled exactly so.

@@ -32,8 +32,12 @@ inline constexpr std::string_view indexTitle = "The signature keys, as pennet-ch
 std::string keyIndex(const std::string& directory, std::string_view lineEnd);
 
 // Writes the index as a list file, replacing only a file that is an index itself; a relative path
-// lies in the set-up's directory. An empty text when it is written, else what kept it from that.
-std::string writeKeyIndex(const std::string& directory, const std::string& file, std::string_view lineEnd);
+// lies in the set-up's directory. The message says why it was not written.
+struct IndexWrite {
+  enum Outcome { written, userList, failed } outcome;
+  std::string message;
+};
+IndexWrite writeKeyIndex(const std::string& directory, const std::string& file, std::string_view lineEnd);
 
 // Writes the findings to out (a problem the set-up cannot be read for to err) and returns the exit
 // code. Notes are written too, but do not count as something wrong.

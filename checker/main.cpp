@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
       std::cout << checker::keyIndex(setUp.directory, lineEnd);
       return checker::nothingWrong;
     }
-    const std::string failure = checker::writeKeyIndex(setUp.directory, argv[2], lineEnd);
-    if (failure.empty()) return checker::nothingWrong;
-    std::cerr << "pennet-check: " << failure << '\n';
+    const checker::IndexWrite written = checker::writeKeyIndex(setUp.directory, argv[2], lineEnd);
+    if (written.outcome == checker::IndexWrite::written) return checker::nothingWrong;
+    std::cerr << "pennet-check: " << written.message << '\n';
     return checker::cannotRead;
   }
   setUp.replyCharset = platform->environmentValue("PENNET_REPLY_CHARSET");

@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "checker/checker.h"
 #include "console/command_line.h"
 #include "console/dos_path.h"
 #include "console/run_time_error.h"
@@ -18,6 +19,8 @@ namespace setup = console::setup;
 using Stream = console::host::Stream;
 
 constexpr std::string_view program = "pennet-editor";
+// The list that F3 shows, which the set-up fills with the index of the keys.
+const std::string keyIndexFile = "pennet3.lst";
 constexpr std::int64_t anySize = std::numeric_limits<std::int64_t>::max();
 // An editor that hands the file to a window of its own returns sooner than a person can write.
 constexpr std::chrono::milliseconds atOnce{1000};
@@ -92,12 +95,23 @@ class Wrapper {
     }
     if (host::makeHostDirectories(directory) != 0) throw Refusal{"cannot create " + directory};
     say(Stream::output, "Your PENNET directory is " + directory + ":\n");
-    const int failure = setup::copyExamples(*examples, directory, {"reply.txt"}, [&](const setup::CopyStep& step) { tell(step); });
+    const int failure =
+        setup::copyExamples(*examples, directory, {"reply.txt", keyIndexFile}, [&](const setup::CopyStep& step) { tell(step); });
     if (failure != 0) throw Refusal{"cannot copy the example files: " + console::errorMessage(failure)};
+    writeKeyIndex(directory);
     // bat.loc names this wrapper, for mail readers that start penrun as their editor.
     tell(setup::addFile(directory, "bat.loc", host::quoteForSystemShell(installation_.program) + host::defaultLineEnd()));
     say(Stream::output, "\n" + pathAdvice() + "\n" + readerAdvice());
     return 0;
+  }
+
+  // The index of the keys for F3, made from the signatures that are there now (a directory set up
+  // before may hold the user's own); a list of the user's own of that name stays.
+  void writeKeyIndex(const std::string& directory) {
+    const checker::IndexWrite index = checker::writeKeyIndex(directory, keyIndexFile, host::defaultLineEnd());
+    if (index.outcome == checker::IndexWrite::failed) throw Refusal{index.message};
+    const std::string shown = index.outcome == checker::IndexWrite::written ? "  indexed  " : "  kept     ";
+    say(Stream::output, shown + host::joinHostPath(directory, keyIndexFile) + "\n");
   }
 
   void tell(const setup::CopyStep& step) {

@@ -262,6 +262,14 @@ TEST_F(EditorWrapperTest, SetUpCopiesTheExamplesAndKeepsWhatIsThere) {
     EXPECT_EQ(host.output.find(bin.path().string() + " is on your PATH.") != std::string::npos, onPath) << host.output;
   }
   EXPECT_EQ(testing_support::readFileBytes(console::host::joinHostPath(directory, "PENNET.001")), "sig\n");
+  const std::string index = testing_support::readFileBytes(console::host::joinHostPath(directory, "pennet3.lst"));
+  EXPECT_TRUE(index.starts_with("The signature keys, as pennet-check --index found them")) << index;
+  EXPECT_NE(index.find("1  PENNET.001  sig"), std::string::npos) << index;
+  // A list of the user's own under that name stays.
+  testing_support::writeFileBytes(console::host::joinHostPath(directory, "pennet3.lst"), "my list\n");
+  platform.args = {"--setup"};
+  ASSERT_EQ(run(host, platform, installation), 0) << host.errors;
+  EXPECT_EQ(testing_support::readFileBytes(console::host::joinHostPath(directory, "pennet3.lst")), "my list\n");
   EXPECT_EQ(testing_support::readFileBytes(console::host::joinHostPath(directory, "bat.loc")),
             console::host::quoteForSystemShell(installation.program) + console::host::defaultLineEnd());
 }
