@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "checker/checker.h"
 #include "console/command_line.h"
@@ -174,42 +175,67 @@ class Wrapper {
     return host_.pennetFound(beside, "") ? beside : host::programFileName("pennet");
   }
 
-  // The reply is read only when it is a regular file; anything else counts as absent.
-  std::optional<std::string> replyBytes(const std::string& reply) {
-    const setup::FileBytes file = setup::readFileBytes(reply, anySize);
-    if (file.error == console::error::fileNotFound || file.error == console::error::pathNotFound ||
-        file.error == console::error::pathFileAccessError) {
-      return std::nullopt;
+  // The reply's bytes when it is a regular file; anything else counts as absent. A reply that is
+  // there but cannot be read is the failure's run-time error number.
+  struct ReplyBytes {
+    std::optional<std::string> bytes;
+    int error = 0;
+  };
+
+  static ReplyBytes replyBytes(const std::string& reply) {
+    setup::FileBytes file = setup::readFileBytes(reply, anySize);
+    if (file.error == 0) return {std::move(file.bytes)};
+    const bool absent = file.error == console::error::fileNotFound || file.error == console::error::pathNotFound ||
+                        file.error == console::error::pathFileAccessError;
+    return {std::nullopt, absent ? 0 : file.error};
+  }
+
+  // What the signing needs, each part checked before the user writes a word.
+  struct Signing {
+    std::string reply;  // absolute
+    std::string directory;
+    std::string pennet;
+    std::optional<RandomSlot> slot;
+    std::optional<std::string> before;
+  };
+
+  Signing prepare(const std::string& named) {
+    Signing signing;
+    signing.reply = host::isAbsoluteHostPath(named) ? named : host::joinHostPath(platform_.workingDirectory(), named);
+    signing.slot = randomSlot();
+    signing.directory = home();
+    if (!host::isHostDirectory(signing.directory)) {
+      throw Refusal{"no PENNET directory at " + signing.directory + "; run 'pennet-editor --setup' first (or set PENNET_HOME)"};
     }
-    if (file.error != 0) throw Refusal{"cannot read " + reply + ": " + console::errorMessage(file.error)};
-    return file.bytes;
+    signing.pennet = pennetProgram();
+    if (!host_.pennetFound(signing.pennet, platform_.environmentValue("PATH").value_or(""))) {
+      throw Refusal{"cannot start " + quoted(signing.pennet) + ": install PENNET, add its directory to PATH or set PENNET to its path"};
+    }
+    const console::FullDosPath asPennetSeesIt =
+        console::makeFullDosPath(console::commandLineTextOf({signing.reply}), console::dosDirectoryOf(signing.directory));
+    if (asPennetSeesIt.error != 0) {
+      throw Refusal{"PENNET would refuse the reply's path " + signing.reply + " (" + console::errorMessage(asPennetSeesIt.error) +
+                    ", error " + std::to_string(asPennetSeesIt.error) + "): give the reply another name"};
+    }
+    const ReplyBytes before = replyBytes(signing.reply);
+    if (before.error != 0) throw Refusal{"cannot read " + signing.reply + ": " + console::errorMessage(before.error)};
+    signing.before = before.bytes;
+    return signing;
+  }
+
+  std::string editorSetting() {
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+      if (std::optional<std::string> setting = platform_.environmentValue(name); isSet(setting)) return *setting;
+    }
+    return std::string(host::defaultEditor());
   }
 
   int editAndSign(const std::vector<std::string>& arguments) {
     const std::int64_t started = secondsNow();
     // The reply is the last argument; anything before it goes to the editor.
-    const std::string& named = arguments.back();
-    const std::string reply = host::isAbsoluteHostPath(named) ? named : host::joinHostPath(platform_.workingDirectory(), named);
+    const Signing signing = prepare(arguments.back());
 
-    // Everything that could stop the signing is checked before the user writes a word.
-    const std::optional<RandomSlot> slot = randomSlot();
-    const std::string& directory = home();
-    if (!host::isHostDirectory(directory)) throw Refusal{"no PENNET directory at " + directory + "; run 'pennet-editor --setup' first (or set PENNET_HOME)"};
-    const std::string pennet = pennetProgram();
-    if (!host_.pennetFound(pennet, platform_.environmentValue("PATH").value_or(""))) {
-      throw Refusal{"cannot start " + quoted(pennet) + ": install PENNET, add its directory to PATH or set PENNET to its path"};
-    }
-    const console::FullDosPath asPennetSeesIt =
-        console::makeFullDosPath(console::commandLineTextOf({reply}), console::dosDirectoryOf(directory));
-    if (asPennetSeesIt.error != 0) {
-      throw Refusal{"PENNET would refuse the reply's path " + reply + " (" + console::errorMessage(asPennetSeesIt.error) +
-                    ", error " + std::to_string(asPennetSeesIt.error) + "): give the reply another name"};
-    }
-    const std::optional<std::string> before = replyBytes(reply);
-
-    const std::optional<std::string> visual = platform_.environmentValue("VISUAL");
-    const std::optional<std::string> fallback = platform_.environmentValue("EDITOR");
-    const std::string editor = isSet(visual) ? *visual : isSet(fallback) ? *fallback : std::string(host::defaultEditor());
+    const std::string editor = editorSetting();
     const auto editorStarted = std::chrono::steady_clock::now();
     const std::optional<int> status = host_.runEditor(editor, arguments);
     if (!status) {
@@ -218,8 +244,14 @@ class Wrapper {
     }
     if (*status != 0) return *status;
 
-    const std::optional<std::string> after = replyBytes(reply);
-    const bool unchanged = !after || (before && *after == *before);
+    // From here on the reply holds the user's words: whatever happens, the wrapper ends with
+    // success, so that no mail reader takes a failure for "cancel" and drops the reply.
+    const ReplyBytes after = replyBytes(signing.reply);
+    if (after.error != 0) {
+      warn("cannot read " + signing.reply + " after the editor: " + console::errorMessage(after.error) + "; the reply is kept unsigned");
+      return 0;
+    }
+    const bool unchanged = !after.bytes || (signing.before && *after.bytes == *signing.before);
     if (unchanged && !isSet(platform_.environmentValue("PENNET_SIGN_UNCHANGED"))) {
       if (std::chrono::steady_clock::now() - editorStarted < atOnce) {
         warn("the editor returned at once and left the reply unchanged; an editor that opens a window of its own "
@@ -227,18 +259,21 @@ class Wrapper {
       }
       return 0;
     }
-    if (after && setup::endsWithStampLine(*after) && !signAgain()) return settled(reply, unchanged, started);
-
-    // From here on the reply holds the user's words: whatever PENNET does, the wrapper ends with
-    // success, so that no mail reader takes a failure for "cancel" and drops the reply.
-    if (slot) fill(*slot);
-    const std::optional<int> signing = host_.runPennet(pennet, reply, directory);
-    if (!signing) {
-      warn("cannot start " + pennet + " in " + directory + "; the reply is kept unsigned");
-    } else if (*signing != 0) {
-      warn(pennet + " ended with status " + std::to_string(*signing) + "; the reply is kept as it stands");
+    if (!(after.bytes && setup::endsWithStampLine(*after.bytes)) || signAgain()) sign(signing);
+    if (!unchanged && setup::settleTimeStamp(signing.reply, started) != 0) {
+      warn("cannot move the time stamp of " + signing.reply + " on");
     }
-    return settled(reply, unchanged, started);
+    return 0;
+  }
+
+  void sign(const Signing& signing) {
+    if (signing.slot) fill(*signing.slot);
+    const std::optional<int> status = host_.runPennet(signing.pennet, signing.reply, signing.directory);
+    if (!status) {
+      warn("cannot start " + signing.pennet + " in " + signing.directory + "; the reply is kept unsigned");
+    } else if (*status != 0) {
+      warn(signing.pennet + " ended with status " + std::to_string(*status) + "; the reply is kept as it stands");
+    }
   }
 
   // Asks whether to sign once more; no terminal, or anything but y, is no.
@@ -246,11 +281,6 @@ class Wrapper {
     const std::optional<std::string> answer =
         host_.ask(std::string(program) + ": this reply already ends with a stamp line. Sign it again? [y/N] ");
     return answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
-  }
-
-  int settled(const std::string& reply, bool unchanged, std::int64_t started) {
-    if (!unchanged && setup::settleTimeStamp(reply, started) != 0) warn("cannot move the time stamp of " + reply + " on");
-    return 0;
   }
 
   // The slot's file is replaced whole or not at all; on failure it keeps what it held and the
