@@ -93,6 +93,27 @@ class MailReaderTest : public ::testing::Test {
     EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(expected.size()) + 1, sent.end()), trailer);
   }
 
+  // Line 1 of the user's PENNET.CFG names the installed pennet-spell in front of a checker
+  // stand-in, which keeps what it was shown in "shown" and corrects "meeting" to "Meeting".
+  void useCheckerStandIn() {
+    tools.write("checker", "#!/bin/sh\neval \"copy=\\${$#}\"\ncp \"$copy\" \"" + tools.file("shown").string() +
+                               "\"\nsed -i 's/meeting/Meeting/' \"$copy\"\n");
+    std::filesystem::permissions(tools.file("checker"), std::filesystem::perms::owner_all);
+    const std::string configuration = testing_support::readFileBytes(pennetHome + "/PENNET.CFG");
+    testing_support::writeFileBytes(pennetHome + "/PENNET.CFG", "pennet-spell '" + tools.file("checker").string() + "'" +
+                                                                    configuration.substr(configuration.find('\n')));
+  }
+  // The checker was shown the reply exactly as the editor left it, and the sent lines hold that
+  // corrected, then the signature and the stamp line byte for byte.
+  void expectCheckedOnlyTheUsersWords(const std::vector<std::string>& sent, const std::vector<std::string>& trailer) {
+    const std::string edited = tools.read("edited");
+    EXPECT_EQ(tools.read("shown"), edited) << "the checker saw more or less than the user's words";
+    std::string corrected = edited;
+    corrected.replace(corrected.find("meeting"), 7, "Meeting");
+    tools.write("edited", corrected);
+    expectSignedOnce(sent, trailer);
+  }
+
   // The lines that are stamp lines.
   static long stampLines(const std::vector<std::string>& sent) { return std::count_if(sent.begin(), sent.end(), isStampLine); }
 

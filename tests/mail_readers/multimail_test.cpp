@@ -69,6 +69,23 @@ TEST_P(MultiMailEditors, SignedReplyIsPackedWithTheUsersWordsSignatureAndStampOn
   expectSignedOnce(qwkLines(replies[0]), multiMailTrailer);
 }
 
+// Through the spell panel with pennet-spell in front of the checker: the checker sees the user's
+// words alone, and the packed reply holds the correction, the signature and the stamp line.
+TEST_F(MultiMailTest, TheSpellCheckSeesOnlyTheUsersWordsAndTheCorrectionIsPacked) {
+  auto reader = mailReader("pennet-editor");
+  useCheckerStandIn();
+  auto session = reader->start(environment(reader->home()));
+  ASSERT_TRUE(MultiMail::startReplyToFirstMessage(*session)) << session->capture();
+  ASSERT_TRUE(session->waitForText("Select Signature")) << session->capture();
+  session->sendLiteral(signatureKey);
+  ASSERT_TRUE(session->waitForText("Run Spell Checker")) << session->capture();
+  session->sendLiteral("y");
+  quitWithoutCancelQuestion(*session);
+  const auto replies = reader->replies();
+  ASSERT_EQ(replies.size(), 1u);
+  expectCheckedOnlyTheUsersWords(qwkLines(replies[0]), multiMailTrailer);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, MultiMailEditors, ::testing::Values("pennet-editor", "penrun"),
                          [](const auto& editor) { return std::string(editor.param) == "penrun" ? "Penrun" : "Wrapper"; });
 

@@ -79,6 +79,47 @@ TEST_F(MuttTest, SentReplyHoldsTheUsersWordsSignatureAndStampOnce) {
   expectSignedOnce(linesOf(sentBody()), {});
 }
 
+// Through the spell panel with pennet-spell in front of the checker: the checker sees the user's
+// words alone, and the sent message holds the correction, the signature and the stamp line.
+TEST_F(MuttTest, TheSpellCheckSeesOnlyTheUsersWordsAndTheCorrectionIsSent) {
+  useCheckerStandIn();
+  auto session = startReply();
+  ASSERT_TRUE(session->waitForText("Select Signature")) << session->capture();
+  session->sendLiteral(signatureKey);
+  ASSERT_TRUE(session->waitForText("Run Spell Checker")) << session->capture();
+  session->sendLiteral("y");
+  ASSERT_TRUE(session->waitForText("Mutt: Compose")) << session->capture();
+  session->sendLiteral("y");
+  ASSERT_TRUE(session->waitForText("Mail sent")) << session->capture();
+  session->sendLiteral("q");
+  ASSERT_TRUE(session->waitForExit().has_value());
+  expectCheckedOnlyTheUsersWords(linesOf(sentBody()), {});
+}
+
+// The example set-up's own line, pennet-spell in front of the real aspell: aspell stops at the
+// user's one misspelt word, takes the replacement, and ends without ever stopping at the
+// signature's names or the stamp line's "Pennet".
+TEST_F(MuttTest, AspellChecksOnlyTheUsersWords) {
+  if (testing_support::runProgram({.argv = {"sh", "-c", "command -v aspell"}}).status != 0) GTEST_SKIP() << "aspell is not installed";
+  setEditorAction("printf 'See you at the meeeting.\\n' >\"$reply\"");
+  auto session = startReply();
+  ASSERT_TRUE(session->waitForText("Select Signature")) << session->capture();
+  session->sendLiteral(signatureKey);
+  ASSERT_TRUE(session->waitForText("Run Spell Checker")) << session->capture();
+  session->sendLiteral("y");
+  ASSERT_TRUE(session->waitForText("meeeting")) << session->capture();
+  session->sendLiteral("r");
+  ASSERT_TRUE(session->waitForText("With:")) << session->capture();
+  session->sendLiteral("meeting\r");
+  ASSERT_TRUE(session->waitForText("Mutt: Compose")) << session->capture();
+  session->sendLiteral("y");
+  ASSERT_TRUE(session->waitForText("Mail sent")) << session->capture();
+  session->sendLiteral("q");
+  ASSERT_TRUE(session->waitForExit().has_value());
+  tools.write("edited", "See you at the meeting.\n");
+  expectSignedOnce(linesOf(sentBody()), {});
+}
+
 TEST_F(MuttTest, AbandonedReplyIsAbortedUnsignedAndUnsent) {
   setEditorAction("true");
   auto session = startReply();
