@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -76,6 +77,45 @@ TEST(SpellerThroughPennet, TheCheckerSeesTheUsersWordsAndTheCorrectionIsSigned) 
     EXPECT_EQ(dir.read("reply.msg"), corrected + "-- " + c.lineEnd + "Alice" + c.lineEnd + bareStamp + c.lineEnd);
     EXPECT_EQ(inodeOf(dir.file("reply.msg")), before) << "the same file, in the same mode";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5) << "nothing left beside it";
+  }
+}
+
+// The real checkers behind pennet-spell in a terminal: each stops at the user's one misspelt word,
+// takes the replacement and ends without ever stopping at the signature's name or the stamp
+// line's "Pennet"; the reply is the corrected words and the old tail byte for byte.
+TEST(SpellerWithRealCheckers, EachChecksOnlyTheUsersWords) {
+  const struct {
+    const char* program;
+    std::vector<std::string> words;
+    const char* replacePrompt;
+  } checkers[] = {
+      {"aspell", {"aspell", "--dont-backup", "--mode=email", "-c"}, "With:"},
+      {"hunspell", {"hunspell", "-d", "en_US"}, "Replace with:"},
+      {"ispell", {"ispell", "-x"}, "Replace with:"},
+  };
+  for (const auto& checker : checkers) {
+    SCOPED_TRACE(checker.program);
+    if (testing_support::runProgram({.argv = {"sh", "-c", std::string("command -v ") + checker.program}}).status != 0) {
+      std::cout << checker.program << " is not installed: skipped\n";
+      continue;
+    }
+    testing_support::TempDir dir;
+    const std::string userWords = "See you at the meeeting.\n";
+    const std::string tail = "-- \nAlice Pennetsonn\n*Pennet 2.0 * Finished by Pennet\n";
+    dir.write("reply.txt", userWords + tail);
+    std::vector<std::string> argv = {PENNET_SPELL_BINARY};
+    argv.insert(argv.end(), checker.words.begin(), checker.words.end());
+    argv.push_back("reply.txt");
+    PtySession session({.argv = argv,
+                        .workingDirectory = dir.path().string(),
+                        .environment = {{"PENNET_SIGNED_FROM", std::to_string(userWords.size())}}});
+    ASSERT_TRUE(session.waitForScreenText("meeeting")) << session.screenText();
+    session.send("r");
+    ASSERT_TRUE(session.waitForScreenText(checker.replacePrompt)) << session.screenText();
+    session.send("meeting\r");
+    EXPECT_EQ(session.waitForExit(std::chrono::seconds(10)), 0) << session.screenText();
+    EXPECT_EQ(dir.read("reply.txt"), "See you at the meeting.\n" + tail);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing left beside it";
   }
 }
 
