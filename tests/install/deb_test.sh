@@ -27,10 +27,14 @@ done
 dpkg-deb -f "$deb" Description | grep -q 'signature' || fail "no description"
 
 # Debian's package checker finds no error or warning (copyright file, changelog, maintainer
-# address) and no program built without the distribution's hardening.
+# address) and, in a build hardened as a distribution builds (PENNET_HARDENED=1), no program
+# without that hardening.
 if command -v lintian >/dev/null; then
   lintian -I --fail-on warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian found warnings"; }
-  ! grep -q ' hardening-' "$work/lintian.log" || { cat "$work/lintian.log"; fail "lintian found programs without hardening"; }
+  if [ "${PENNET_HARDENED-}" = 1 ] && grep -q ' hardening-' "$work/lintian.log"; then
+    cat "$work/lintian.log"
+    fail "lintian found programs without hardening"
+  fi
 else
   echo "lintian is not installed: the package's policy check is skipped"
 fi
