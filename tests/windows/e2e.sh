@@ -371,7 +371,7 @@ expected=$( (printf '%s
 actual=$(unzip -Z1 "$build/$folder.zip" | sort)
 [ "$actual" = "$expected" ] || { fail "the zip holds other files"; diff <(echo "$expected") <(echo "$actual") >&2; }
 
-echo "-- the Scoop manifest beside the zip: this version, its download address and hash, the four programs"
+echo "-- the Scoop manifest beside the zip: this version, its download address and hash, its programs"
 cmake -DMANIFEST="$build/pennet.json" -DZIP="$build/$folder.zip" -DVERSION="$project_version" \
   -P "$source/tests/windows/scoop_manifest_check.cmake" || fail "the Scoop manifest does not fit the zip"
 

@@ -1,6 +1,6 @@
 # Checks the Scoop manifest written beside the Windows zip: its version, a download address of
-# this version's zip with a template for the next, the zip's own SHA-256, and the four programs
-# on PATH, each a file inside the zip's folder.
+# this version's zip with a template for the next, the zip's own SHA-256, and on PATH every
+# program at the top of the zip's folder.
 # cmake -DMANIFEST=pennet.json -DZIP=pennet-<version>-windows-x64.zip -DVERSION=<version> -P scoop_manifest_check.cmake
 function(expect what actual expected)
   if(NOT actual STREQUAL expected)
@@ -42,4 +42,8 @@ foreach(index RANGE ${last})
     message(FATAL_ERROR "the Scoop manifest puts ${program} on PATH, which the zip does not hold")
   endif()
 endforeach()
-expect("bin" "${programs}" "pennet.exe;penrun.exe;pennet-check.exe;pennet-editor.exe")
+string(REGEX MATCHALL "${folder}/[^/\n]+\\.exe\n" zipped "${members}")
+list(TRANSFORM zipped REPLACE "^${folder}/(.*)\n$" "\\1")
+list(SORT zipped)
+list(SORT programs)
+expect("bin" "${programs}" "${zipped}")
