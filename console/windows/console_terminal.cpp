@@ -12,9 +12,8 @@
 
 namespace console::windows {
 
-using std::chrono::milliseconds;
-
-ConsoleTerminal::ConsoleTerminal(HANDLE output, std::unique_ptr<KeySource> keys) : output_(output), keys_(std::move(keys)) {
+ConsoleTerminal::ConsoleTerminal(HANDLE output, std::unique_ptr<KeySource> keys)
+    : HostTerminal(std::move(keys)), output_(output) {
   GetConsoleCursorInfo(output_, &cursorAtStart_);
   findOrigin();
 }
@@ -98,12 +97,6 @@ void ConsoleTerminal::present(Screen& screen) {
   showCursor(screen);
 }
 
-KeyInput ConsoleTerminal::readKeys(milliseconds wait) { return keys_->read(wait); }
-
-KeyInput ConsoleTerminal::readWaitingKeys() { return keys_->readWaiting(); }
-
-milliseconds ConsoleTerminal::now() { return steadyNow(); }
-
 void ConsoleTerminal::soundBell() { MessageBeep(MB_OK); }
 
 void ConsoleTerminal::releaseForChild(Screen& screen) {
@@ -133,8 +126,6 @@ void ConsoleTerminal::writeReport(std::string_view text) {
   DWORD written = 0;
   WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
-
-int ConsoleTerminal::stopSignal() { return stopRequested(); }
 
 void ConsoleTerminal::finish(Screen& screen) {
   // After a report the cursor stays behind its text instead of going back to the screen's position.

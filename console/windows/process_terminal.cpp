@@ -6,6 +6,20 @@
 
 namespace console {
 
+namespace windows {
+
+HostTerminal::HostTerminal(std::unique_ptr<KeySource> keys) : keys_(std::move(keys)) {}
+
+KeyInput HostTerminal::readKeys(std::chrono::milliseconds wait) { return keys_->read(wait); }
+
+KeyInput HostTerminal::readWaitingKeys() { return keys_->readWaiting(); }
+
+std::chrono::milliseconds HostTerminal::now() { return steadyNow(); }
+
+int HostTerminal::stopSignal() { return stopRequested(); }
+
+}  // namespace windows
+
 std::unique_ptr<Terminal> openProcessTerminal() {
   windows::watchConsoleEvents();
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

@@ -67,22 +67,32 @@ class StreamKeys : public KeySource {
   bool ended_ = false;
 };
 
+// What both share: the keys, the clock, the console's events.
+class HostTerminal : public Terminal {
+ public:
+  KeyInput readKeys(std::chrono::milliseconds wait) override;
+  KeyInput readWaitingKeys() override;
+  std::chrono::milliseconds now() override;
+  int stopSignal() override;
+
+ protected:
+  explicit HostTerminal(std::unique_ptr<KeySource> keys);
+
+  std::unique_ptr<KeySource> keys_;
+};
+
 // The console's screen buffer: the grid at the top-left of its visible window.
-class ConsoleTerminal : public Terminal {
+class ConsoleTerminal : public HostTerminal {
  public:
   ConsoleTerminal(HANDLE output, std::unique_ptr<KeySource> keys);
 
   std::pair<int, int> cursorAtStart() override;
   void present(Screen& screen) override;
-  KeyInput readKeys(std::chrono::milliseconds wait) override;
-  KeyInput readWaitingKeys() override;
-  std::chrono::milliseconds now() override;
   void soundBell() override;
   void releaseForChild(Screen& screen) override;
   void reclaimAfterChild(Screen& screen) override;
   bool interactive() override;
   void writeReport(std::string_view text) override;
-  int stopSignal() override;
   void finish(Screen& screen) override;
 
  private:
@@ -92,7 +102,6 @@ class ConsoleTerminal : public Terminal {
   void showCursor(const Screen& screen);
 
   HANDLE output_;
-  std::unique_ptr<KeySource> keys_;
   COORD origin_{0, 0};  // the buffer cell of row 1, column 1
   CONSOLE_CURSOR_INFO cursorAtStart_{25, TRUE};
   std::optional<std::pair<COORD, bool>> cursorShown_;  // where the cursor was last put, and whether visible
@@ -102,25 +111,18 @@ class ConsoleTerminal : public Terminal {
 
 // Standard output is no console: nothing is drawn; the last screen is written as text at the end,
 // the report goes to standard error.
-class TextTerminal : public Terminal {
+class TextTerminal : public HostTerminal {
  public:
   explicit TextTerminal(std::unique_ptr<KeySource> keys);
 
   std::pair<int, int> cursorAtStart() override { return {1, 1}; }
   void present(Screen&) override {}
-  KeyInput readKeys(std::chrono::milliseconds wait) override;
-  KeyInput readWaitingKeys() override;
-  std::chrono::milliseconds now() override;
   void soundBell() override {}
   void releaseForChild(Screen&) override;
   void reclaimAfterChild(Screen&) override;
   bool interactive() override { return false; }
   void writeReport(std::string_view text) override;
-  int stopSignal() override;
   void finish(Screen& screen) override;
-
- private:
-  std::unique_ptr<KeySource> keys_;
 };
 
 }  // namespace console::windows
