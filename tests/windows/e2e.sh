@@ -364,8 +364,7 @@ for charset in cp437:'Gr\x81\xe1e' latin1:'Gr\xfc\xdfe' utf-8:'Gr\xc3\xbc\xc3\x9
 done
 
 echo "-- the Windows zip: one folder with the programs, the wrapper, the examples, the README and the licence"
-expected=$( (printf '%s
-' "$folder/LICENSE" "$folder/README.md" "$folder/pennet-editor.cmd"
+expected=$( (printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/pennet-editor.cmd"
   for program in pennet penrun pennet-check pennet-spell pennet-editor; do echo "$folder/$program.exe"; done
   (cd "$source/examples" && ls) | sed "s|^|$folder/examples/|") | sort)
 actual=$(unzip -Z1 "$build/$folder.zip" | sort)
