@@ -167,6 +167,18 @@ code=0
 grep -qF "Input past end of file" "$dir/errors.txt" || fail "no report on standard error"
 expect_bytes "ended input leaves the reply" "$dir/reply.txt" 'Hello\nsig\n*Pennet 2.0 * \n'
 
+echo "-- pennet-spell.exe behind pennet.exe: the checker (a .cmd) sees only the user's words, its correction goes in front of the signature"
+dir="$work/spell" && mkdir "$dir"
+printf '"%s" checker.cmd\r\n;\r\n;\r\n;\r\n;\r\n' "$(winepath -w "$build/pennet-spell.exe")" > "$dir/PENNET.CFG"
+printf -- '-- \r\nAlice\r\n' > "$dir/PENNET.001"
+printf 'Helo Bob\r\n' > "$dir/reply.txt"
+printf '@type %%1 > "%%~dp1shown.txt"\r\n@echo Hello Bob> %%1\r\n' > "$dir/checker.cmd"
+(cd "$dir" && printf 1y | wine "$build/pennet.exe" reply.txt > screen.txt 2> errors.txt) || fail "the spell-checked road did not end with exit code 0"
+expect_bytes "the checker's view" "$dir/shown.txt" 'Helo Bob\r\n'
+expect_bytes "the checked reply" "$dir/reply.txt" 'Hello Bob\r\n-- \r\nAlice\r\n*Pennet 2.0 * \r\n'
+[ "$(ls "$dir" | tr '\n' ' ')" = "PENNET.001 PENNET.CFG checker.cmd errors.txt reply.txt screen.txt shown.txt " ] ||
+  fail "pennet-spell.exe left files beside the reply: $(ls "$dir")"
+
 echo "-- pennet.exe through pipes: F10's cmd.exe reads the keys that follow F10"
 dir="$work/piped-shell" && mkdir "$dir"
 printf "$all_off" > "$dir/PENNET.CFG"
