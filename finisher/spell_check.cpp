@@ -33,13 +33,15 @@ bool userWantsSpellCheck(console::ScreenAndKeyboard& screenAndKeyboard) {
 // The checker ended with a non-zero status (missing, failing, stopped): its output stays in view
 // with a line under it, and a person at the terminal reads it before the screen is cleared. The
 // reply stays as it is.
-void reportUnfinishedCheck(console::ScreenAndKeyboard& screenAndKeyboard) {
+void reportUnfinishedCheck(Services& services) {
+  auto& screenAndKeyboard = services.screenAndKeyboard;
   screenAndKeyboard.setColours(7, 0);
   if (screenAndKeyboard.screen().column() > 1) screenAndKeyboard.printText("", console::LineEnd::follows);
   const bool person = screenAndKeyboard.readByAPerson();
   screenAndKeyboard.printText(std::string("The spell check did not run to the end.") + (person ? " Press any key." : ""),
                               console::LineEnd::none);
   if (person) {
+    standOnAnswer(services, screenAndKeyboard.screen().row(), screenAndKeyboard.screen().column());
     while (screenAndKeyboard.pollKey().empty()) {
     }
   }
@@ -70,7 +72,7 @@ void offerSpellCheck(Services& services, const Job& job, std::optional<std::int6
       console::ChildEnvironment added;
       if (signedFrom) added.emplace_back(signedFromVariable, std::to_string(*signedFrom));
       if (!services.system.runCommand(job.configurationLines[0], reply, added)) {
-        reportUnfinishedCheck(services.screenAndKeyboard);
+        reportUnfinishedCheck(services);
       }
     }
   }

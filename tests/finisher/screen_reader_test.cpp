@@ -24,7 +24,10 @@ bool rowHolds(const console::Screen& screen, int row, const std::string& text) {
 
 class ScreenReader : public PennetRun, public testing::WithParamInterface<WaitingScreen> {
  protected:
-  ScreenReader() { dir.write("reply.msg", "Dear Bob,\n"); }
+  ScreenReader() {
+    dir.write("reply.msg", "Dear Bob,\n");
+    platform.childOutcome = console::ChildOutcome::failed;  // a spell checker, when one runs, fails
+  }
   // The whole run; the screens presented while the screen of the case was up.
   std::vector<console::Screen> runAndKeepTheWaitingScreen() {
     GetParam().setUp(dir, terminal);
@@ -68,6 +71,14 @@ const WaitingScreen waitingScreens[] = {
        terminal.type("5");
      },
      [](const console::Screen& screen) { return rowHolds(screen, 15, "Where the heck is:"); }, 15, 31},
+    {"UnfinishedSpellCheck",
+     [](const testing_support::TempDir& dir, RecordingTerminal& terminal) {
+       dir.write("PENNET.CFG", "checker\n;\n;\n;\n;\n");
+       terminal.setInteractive(true);
+       terminal.type(std::vector<console::Text>{"0", "y"});
+       terminal.typeAt(10s, "x");
+     },
+     [](const console::Screen& screen) { return rowHolds(screen, 13, "did not run to the end"); }, 13, 55},
     {"MissingConfigurationNotice",
      [](const testing_support::TempDir&, RecordingTerminal&) {},  // no PENNET.CFG
      [](const console::Screen& screen) { return rowHolds(screen, 14, "N O   C O N F I G"); }, 14, 13},
