@@ -26,8 +26,12 @@ start() {
   [ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null || true
   runs=$((runs + 1))
   socket="pennet-windows-e2e-$$-$runs"
+  # Each word quoted for the pane's shell: the build's path may hold blanks.
+  local prefix command
+  printf -v prefix '%q' "$WINEPREFIX"
+  printf -v command ' %q' "$@"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$dir" \
-    "WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all wine $*; echo \$? > exit-code; sleep 600"
+    "WINEPREFIX=$prefix WINEDEBUG=-all wine$command; echo \$? > exit-code; sleep 600"
 }
 
 screen() { tmux -L "$socket" capture-pane -p; }
@@ -122,7 +126,7 @@ echo "-- penrun.exe: the first line of bat.loc runs through cmd.exe with the arg
 dir="$work/launcher" && mkdir "$dir"
 printf '@echo %%*> args.txt\r\n' > "$dir/edit.bat"
 printf 'edit.bat\r\n' > "$dir/bat.loc"
-start "$dir" "$build/penrun.exe" '"a b"' '"x&echo injected>injected.txt"'
+start "$dir" "$build/penrun.exe" 'a b' 'x&echo injected>injected.txt'
 [ "$(wait_for_exit "$dir")" = 0 ] || fail "penrun.exe did not end with exit code 0"
 expect_bytes "launcher arguments" "$dir/args.txt" '"a b" "x&echo injected>injected.txt"\r\n'
 [ ! -e "$dir/injected.txt" ] || fail "an argument's & ran a command of its own"
@@ -244,13 +248,17 @@ wrapped() {  # text to append (or none), editor status, keys for PENNET; then th
 }
 
 echo "-- pennet-editor.cmd: an edited reply in a folder named with & ^ ! ( ) is signed"
+# cmd /c "program" "argument" takes the first and the last quote away, which breaks a program's
+# path with blanks (the build's may have them): the .cmd runs from a folder without.
+commands="$work/commands" && mkdir "$commands"
+cp "$build/pennet-editor.cmd" "$build/pennet-editor.exe" "$build/pennet.exe" "$commands/"
 printf 'Hello\r\n' > "$mail/reply.txt"
-wrapped edit.txt 0 2 cmd /c "$(winepath -w "$build/pennet-editor.cmd")" "$reply_in_mail"
+wrapped edit.txt 0 2 cmd /c "$(winepath -w "$commands/pennet-editor.cmd")" "$reply_in_mail"
 [ "$code" = 0 ] || { fail "the wrapper ended with exit code $code"; cat "$work/wrapper.err" >&2; }
 expect_bytes "wrapped reply" "$mail/reply.txt" 'Hello\r\nEdited line\r\nsig two\r\n*Pennet 2.0 * \r\n'
 
 printf 'Hello\r\n' > "$mail/reply.txt"
-wrapped edit.txt 3 2 cmd /c "$(winepath -w "$build/pennet-editor.cmd")" "$reply_in_mail"
+wrapped edit.txt 3 2 cmd /c "$(winepath -w "$commands/pennet-editor.cmd")" "$reply_in_mail"
 [ "$code" = 3 ] || fail "pennet-editor.cmd gave a failing editor's status 3 back as $code"
 expect_bytes "failing editor through the .cmd" "$mail/reply.txt" 'Hello\r\nEdited line\r\n'
 
