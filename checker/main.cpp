@@ -8,6 +8,7 @@
 #include "checker/checker.h"
 #include "console/host.h"
 #include "console/program.h"
+#include "console/run_time_error.h"
 #include "console/setup.h"
 #include "console/system.h"
 
@@ -49,7 +50,12 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<console::Platform> platform = console::host::openProcessPlatform(argc, argv);
   checker::SetUp setUp;
-  setUp.directory = setUpDirectory(*platform);
+  try {
+    setUp.directory = setUpDirectory(*platform);
+  } catch (const console::RunTimeError&) {
+    std::cerr << "pennet-check: the current directory cannot be read (was it removed?)\n";
+    return checker::cannotRead;
+  }
   if (index) {
     const std::string lineEnd = console::host::defaultLineEnd();
     if (argc == 2) {

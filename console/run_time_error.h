@@ -62,6 +62,7 @@ inline constexpr Address atLineStart{2, 9};
 inline constexpr Address runCommand{3, 1};
 inline constexpr Address runInterpreter{3, 2};
 inline constexpr Address fileExists{3, 3};
+inline constexpr Address currentDirectory{3, 4};
 }  // namespace address
 
 // Thrown by raiseRunTimeError; caught only by the program's runner.

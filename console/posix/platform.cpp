@@ -13,6 +13,9 @@
 
 #include "console/host.h"
 
+#include "console/posix/directories.h"
+#include "console/run_time_error.h"
+
 extern char** environ;
 
 namespace console {
@@ -160,8 +163,8 @@ std::vector<std::string> PosixPlatform::arguments() { return arguments_; }
 std::string PosixPlatform::workingDirectory() {
   std::string buffer(PATH_MAX, '\0');
   while (!getcwd(buffer.data(), buffer.size())) {
-    // A directory that was removed or cannot be named: the root stands in for it.
-    if (errno != ERANGE) return "/";
+    // A directory that was removed under the program, or that cannot be named, cannot be read.
+    if (errno != ERANGE) raiseRunTimeError(host::errorOfErrno(errno, true), address::currentDirectory);
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(std::char_traits<char>::length(buffer.c_str()));

@@ -1,6 +1,7 @@
 #include "console/posix/terminfo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,8 +58,14 @@ std::vector<std::string> searchDirectories() {
 }
 
 std::optional<std::string> readEntry(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is an entry: a FIFO in its place must not hold up the start.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
   std::string bytes(static_cast<std::size_t>(largestEntry), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
