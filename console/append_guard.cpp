@@ -18,6 +18,14 @@ bool retried(Step step) {
   return false;
 }
 
+// The file is as it was before the append that the record tells of.
+int restoreFrom(host::FileHandle file, const AppendRecord& record) {
+  int failure = host::writeHostFile(file, record.overwritten.data(), record.overwritten.size(), record.writeAt);
+  if (failure == 0) failure = host::truncateHostFile(file, record.originalSize);
+  if (failure == 0) failure = host::syncHostFile(file);
+  return failure;
+}
+
 }  // namespace
 
 std::string AppendGuard::savedCopyName(const std::string& hostPath) { return hostPath + ".pennet-saved"; }
@@ -31,19 +39,39 @@ AppendGuard::AppendGuard(std::string hostPath, bool regular, std::int64_t origin
     : hostPath_(std::move(hostPath)), regular_(regular), originalSize_(originalSize), originalTail_(std::move(originalTail)) {}
 
 // Another appender's text is found whole once it lets go, so the end is looked for afterwards.
-void AppendGuard::lock(host::FileHandle file, const std::function<void()>& whileLocked, Address address) {
+bool AppendGuard::lock(host::FileHandle file, const std::string& hostPath, const LockWaiter& waiter,
+                       std::vector<Text>& notes, Address address) {
   while (true) {
     bool locked = false;
     raiseOnFailure(host::tryLockHostFile(file, locked), address);
-    if (locked) return;
-    whileLocked();
+    if (locked) return true;
+    switch (waiter()) {
+      case LockWait::tryAgain: break;
+      case LockWait::leave: return false;
+      case LockWait::giveUp:
+        notes.push_back(hostPath + " is locked by another program that is appending to it; it was left as it is.");
+        raiseRunTimeError(error::permissionDenied, address);
+    }
   }
 }
 
-// Before the first byte of an append overwrites any of the file's bytes (an end-of-file mark and
-// its padding), those bytes are kept in a file beside it until the file is whole again.
-void AppendGuard::beforeWrite(std::int64_t reach, std::vector<Text>& notes, Address address) {
-  if (!originalTail_.empty() && savedCopy_.empty()) {
+void AppendGuard::recordIn(std::string recordPath, host::FileIdentity identity) {
+  recordPath_ = std::move(recordPath);
+  identity_ = identity;
+  keepBeside_ = false;
+}
+
+void AppendGuard::beforeWrite(std::int64_t writeAt, std::string_view bytes, std::vector<Text>& notes,
+                              Address address) {
+  if (!recordPath_.empty() && !recordWritten_) {
+    const EncodedRecord record = encodeRecord({identity_, originalSize_, writeAt, originalTail_, bytes, hostPath_});
+    const int failure = host::writeHostFileDurably(recordPath_, {record.head, record.text, record.hostPath});
+    // A record that may have reached its name without being sure on the disk is taken away.
+    if (failure != 0) (void)host::removeHostFile(recordPath_);
+    raiseOnFailure(failure, address);
+    recordWritten_ = true;
+  }
+  if (keepBeside_ && !originalTail_.empty() && savedCopy_.empty()) {
     const std::string name = savedCopyName(hostPath_);
     const int failure = host::writeNewHostFile(name, originalTail_);
     if (failure == error::fileAlreadyExists) notes.push_back(leftOverNote(hostPath_));
@@ -51,7 +79,7 @@ void AppendGuard::beforeWrite(std::int64_t reach, std::vector<Text>& notes, Addr
     savedCopy_ = name;
   }
   wrote_ = true;
-  reach_ = std::max(reach_, reach);
+  reach_ = std::max(reach_, writeAt + static_cast<std::int64_t>(bytes.size()));
 }
 
 bool AppendGuard::putBack(host::FileHandle file, std::vector<Text>& notes) {
@@ -78,15 +106,56 @@ bool AppendGuard::putBack(host::FileHandle file, std::vector<Text>& notes) {
     note += ", then come the appended text and text that another program wrote behind it";
   } else {
     note += ", cut it to that size";
-    if (!tailBack) note += " and append " + savedCopy_ + ", which holds the bytes that followed them";
+    if (!tailBack && !savedCopy_.empty()) note += " and append " + savedCopy_ + ", which holds the bytes that followed them";
+    if (recordWritten_) note += ", or run pennet on it again to put it back";
   }
   notes.push_back(note + ".");
   return false;
 }
 
 void AppendGuard::finished() {
+  if (recordWritten_) (void)host::removeHostFile(recordPath_);
+  recordWritten_ = false;
   if (!savedCopy_.empty()) (void)host::removeHostFile(savedCopy_);
   savedCopy_.clear();
+}
+
+CutShort putRightCutShort(host::FileHandle file, const std::string& hostPath, const std::string& recordPath,
+                          const LockWaiter& waiter, std::vector<Text>& notes, Address address) {
+  std::string bytes;
+  int failure = readRecordFile(recordPath, bytes);
+  if (failure == error::fileNotFound) return CutShort::none;
+  raiseOnFailure(failure, address);
+  // The record is read again under the lock: an appender that still runs finishes or puts back
+  // first, and takes its record away.
+  if (!AppendGuard::lock(file, hostPath, waiter, notes, address)) return CutShort::left;
+  failure = readRecordFile(recordPath, bytes);
+  if (failure == error::fileNotFound) return CutShort::none;
+  raiseOnFailure(failure, address);
+  const std::optional<AppendRecord> record = decodeRecord(bytes);
+  host::FileIdentity identity;
+  raiseOnFailure(host::hostFileIdentity(file, identity), address);
+  std::int64_t size = 0;
+  raiseOnFailure(host::hostFileSize(file, size), address);
+  AppendState state = AppendState::changed;
+  if (record && record->identity == identity) {
+    if (std::optional<std::size_t> compared = bytesToCompare(*record, size)) {
+      std::string fromWriteAt(*compared, '\0');
+      std::size_t got = 0;
+      raiseOnFailure(host::readHostFile(file, fromWriteAt.data(), fromWriteAt.size(), record->writeAt, got), address);
+      state = stateOf(*record, size, std::string_view(fromWriteAt).substr(0, got));
+    }
+  }
+  if (state == AppendState::changed) {
+    notes.push_back(hostPath + " was changed after an append to it was cut short. " + recordPath +
+                    " holds what the append overwrote and what it was writing: make the reply right, then remove "
+                    "that record.");
+    raiseRunTimeError(error::fileAlreadyExists, address);
+  }
+  if (state == AppendState::begun) raiseOnFailure(restoreFrom(file, *record), address);
+  raiseOnFailure(host::removeHostFile(recordPath), address);
+  if (state == AppendState::begun) return CutShort::putBack;
+  return state == AppendState::finished ? CutShort::finished : CutShort::none;
 }
 
 }  // namespace console

@@ -1,18 +1,27 @@
-// The all-or-nothing side of appending: what an append overwrites is kept until the file is whole
-// again, the file can be locked against other such appenders, and it can be put back byte for
-// byte as it was before the append.
+// The all-or-nothing side of appending: the file can be locked against other such appenders, what
+// an append overwrites is kept on the disk before its first byte is written (a whole append's
+// record in the user's own folder, else the overwritten bytes beside the file), and the file can be
+// put back byte for byte as it was before the append.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/append_record.h"
 #include "console/host.h"
 #include "console/run_time_error.h"
 #include "console/text.h"
 
 namespace console {
+
+// What a wait for another appender's lock does next: try again, end without the file (the person
+// chose to leave), or give up with a run-time error.
+enum class LockWait { tryAgain, leave, giveUp };
+using LockWaiter = std::function<LockWait()>;
 
 class AppendGuard {
  public:
@@ -25,17 +34,24 @@ class AppendGuard {
   static std::string savedCopyName(const std::string& hostPath);
   static Text leftOverNote(const std::string& hostPath);
 
-  // Takes the lock that appenders of the file share; while another holds it, `whileLocked` runs
-  // between tries.
-  static void lock(host::FileHandle file, const std::function<void()>& whileLocked, Address address);
+  // Takes the lock that appenders of the file share, asking `waiter` between tries while another
+  // holds it: false when the waiter leaves. Giving up is run-time error 70, with a note.
+  static bool lock(host::FileHandle file, const std::string& hostPath, const LockWaiter& waiter,
+                   std::vector<Text>& notes, Address address);
 
-  // Called before bytes are written up to `reach`: the first time, the bytes the append overwrites
-  // are kept in a file beside it.
-  void beforeWrite(std::int64_t reach, std::vector<Text>& notes, Address address);
+  // The append is whole or nothing: before its first byte is written, its record is written here,
+  // and nothing is kept beside the file.
+  void recordIn(std::string recordPath, host::FileIdentity identity);
+  // Nothing is kept beside the file: a whole append without a place for its record.
+  void keepNothingBeside() { keepBeside_ = false; }
+  // Called before bytes are written at `writeAt`: the first time, the record of the append (a
+  // whole append writes all its bytes at once, and the record holds them), else the bytes the
+  // append overwrites are kept in a file beside it.
+  void beforeWrite(std::int64_t writeAt, std::string_view bytes, std::vector<Text>& notes, Address address);
   // Puts the file back as it was before anything was appended; when that cannot be finished, the
   // note says what the file holds and where its overwritten bytes are kept.
   bool putBack(host::FileHandle file, std::vector<Text>& notes);
-  // The append is whole: the kept bytes are no longer needed.
+  // The append is whole: what was kept of the file is no longer needed.
   void finished();
   // Nothing of the file is to be put back any more (it could not be reached again).
   void forget() { wrote_ = false; }
@@ -44,7 +60,6 @@ class AppendGuard {
   std::int64_t originalSize() const { return originalSize_; }
   // The bytes in front of the first write position, which the append never touches.
   std::int64_t untouchedBytes() const { return originalSize_ - static_cast<std::int64_t>(originalTail_.size()); }
-  const std::string& hostPath() const { return hostPath_; }
 
  private:
   std::string hostPath_;
@@ -53,7 +68,23 @@ class AppendGuard {
   std::string originalTail_;
   bool wrote_ = false;
   std::int64_t reach_ = 0;  // the end of the furthest write tried
-  std::string savedCopy_;   // the host file that keeps originalTail while it is overwritten
+  std::string recordPath_;  // empty for an append without a record
+  host::FileIdentity identity_;
+  bool recordWritten_ = false;
+  bool keepBeside_ = true;
+  std::string savedCopy_;  // the host file beside it that keeps originalTail while it is overwritten
 };
+
+// What became of a cut-short append, as the next run found it: nothing to do (no record, or the
+// file as it was), the file put back as it was before that append, or the append found whole. The
+// waiter can leave while another appender holds the file.
+enum class CutShort { none, putBack, finished, left };
+
+// Looks for the record of a cut-short append to the open file and puts the file right: a file that
+// holds what it held before plus the beginning of what the append was writing is put back; a file
+// that holds anything else is refused with run-time error 58 and a note naming the record, so that
+// no byte a person wrote since is cut.
+CutShort putRightCutShort(host::FileHandle file, const std::string& hostPath, const std::string& recordPath,
+                          const LockWaiter& waiter, std::vector<Text>& notes, Address address);
 
 }  // namespace console

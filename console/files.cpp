@@ -116,6 +116,44 @@ void positionForAppending(Files::OpenFile& file) {
   }
 }
 
+host::FileIdentity identityOf(host::FileHandle file, Address address) {
+  host::FileIdentity identity;
+  raiseOnFailure(host::hostFileIdentity(file, identity), address);
+  return identity;
+}
+
+// Where the record of a whole append to the file lies; nothing where the user has no place for it.
+std::optional<std::string> recordPathOf(Platform& platform, host::FileHandle file, Address address) {
+  int failure = 0;
+  std::optional<std::string> path = host::userStateFile(platform, recordNameOf(identityOf(file, address)), failure);
+  raiseOnFailure(failure, address);
+  return path;
+}
+
+// A host file open for one task, closed when the task is done.
+struct HostFileOpen {
+  explicit HostFileOpen(host::OpenedFile file) : opened(file) {}
+  HostFileOpen(const HostFileOpen&) = delete;
+  HostFileOpen& operator=(const HostFileOpen&) = delete;
+  ~HostFileOpen() {
+    if (opened.error == 0) (void)host::closeHostFile(opened.handle);
+  }
+  host::OpenedFile opened;
+};
+
+// A record that another run left behind since this run looked for one at its start: that run was
+// cut short while this one waited for it.
+void refuseCutShort(const std::string& recordPath, const std::string& hostPath, std::vector<Text>& notes,
+                    Address address) {
+  std::string bytes;
+  const int failure = readRecordFile(recordPath, bytes);
+  if (failure == error::fileNotFound) return;
+  raiseOnFailure(failure, address);
+  notes.push_back("An append to " + hostPath + " by another run was cut short (" + recordPath +
+                  "): run pennet on it again, which puts it right.");
+  raiseRunTimeError(error::fileAlreadyExists, address);
+}
+
 }  // namespace
 
 Files::Files(Platform& platform) : platform_(platform) {}
@@ -175,11 +213,11 @@ void Files::openForReading(const Text& path, int number) {
 
 void Files::openForAppending(const Text& path, int number) { openAppending(path, number, nullptr); }
 
-void Files::openForAppendingWhole(const NamedPath& path, int number, const std::function<void()>& whileLocked) {
-  openAppending(path, number, &whileLocked);
+bool Files::openForAppendingWhole(const NamedPath& path, int number, const LockWaiter& waiter) {
+  return openAppending(path, number, &waiter);
 }
 
-void Files::openAppending(const NamedPath& path, int number, const std::function<void()>* whileLocked) {
+bool Files::openAppending(const NamedPath& path, int number, const LockWaiter* waiter) {
   Address address = address::openForAppending;
   Opening opening = checkOpening(platform_, open_, path, number, Mode::appending, address);
   host::OpenedFile opened =
@@ -187,12 +225,40 @@ void Files::openAppending(const NamedPath& path, int number, const std::function
   if (opened.error == error::fileNotFound) opened = host::createHostFile(opening.host.path);
   raiseOnFailure(opened.error, address);
   auto file = std::make_unique<OpenFile>(Mode::appending, opening.fullPath, opening.host.path, opened);
-  if (whileLocked != nullptr) {
+  if (waiter != nullptr) {
     file->whole = true;
-    AppendGuard::lock(file->handle, *whileLocked, address);
+    if (!AppendGuard::lock(file->handle, file->hostPath, *waiter, notes_, address)) return false;
   }
   positionForAppending(*file);
+  if (file->whole) {
+    // A planted file beside the reply must steer nothing: a whole append keeps nothing there.
+    file->guard->keepNothingBeside();
+    const auto record = file->regular ? recordPathOf(platform_, file->handle, address) : std::nullopt;
+    if (record) {
+      refuseCutShort(*record, file->hostPath, notes_, address);
+      file->guard->recordIn(*record, identityOf(file->handle, address));
+    }
+  }
   open_[number] = std::move(file);
+  return true;
+}
+
+CutShort Files::putRightCutShort(const NamedPath& path, const LockWaiter& waiter) {
+  Address address = address::openForAppending;
+  const FullDosPath full = makeFullDosPath(path.dosPath, dosDirectoryOf(platform_.workingDirectory()));
+  if (full.error) return CutShort::none;
+  const HostPath host = path.hostPath ? *path.hostPath : hostPathOf(platform_, full.path);
+  if (host.error || !host.lastPartFound) return CutShort::none;
+  // Looked at for reading first: a reply without a record is not opened for writing. What cannot
+  // be opened now cannot be signed either, and says so then.
+  const HostFileOpen looked(host::openHostFile(host.path, host::Access::reading, host.directoryMissing));
+  if (looked.opened.error != 0) return CutShort::none;
+  const std::optional<std::string> record = recordPathOf(platform_, looked.opened.handle, address);
+  std::string bytes;
+  if (!record || readRecordFile(*record, bytes) == error::fileNotFound) return CutShort::none;
+  const HostFileOpen file(host::openHostFile(host.path, host::Access::readingAndWriting, host.directoryMissing));
+  if (file.opened.error != 0) return CutShort::none;
+  return console::putRightCutShort(file.opened.handle, host.path, *record, waiter, notes_, address);
 }
 
 Text Files::readLine(int number) {
@@ -257,7 +323,7 @@ void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number
                Address address) {
   Files::OpenFile& file = *open.at(number);
   if (file.held.empty()) return;
-  file.guard->beforeWrite(file.writeAt + static_cast<std::int64_t>(file.held.size()), notes, address);
+  file.guard->beforeWrite(file.writeAt, std::string_view(file.held.data(), file.held.size()), notes, address);
   int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
   if (failure != 0) failAppending(open, number, failure, notes, address);
   file.writeAt += static_cast<std::int64_t>(file.held.size());
@@ -336,8 +402,13 @@ Files::OpenFile& Files::appendingFile(int number) {
 }
 
 // Adds the bytes to those the file holds, writing each block that fills up; a stop from outside is
-// seen between the blocks.
+// seen between the blocks. A whole append holds everything until its close, when it is written in
+// one go behind its record.
 void Files::hold(OpenFile& file, int number, std::string_view bytes) {
+  if (file.whole) {
+    file.held.insert(file.held.end(), bytes.begin(), bytes.end());
+    return;
+  }
   file.held.reserve(writeBufferSize);
   while (!bytes.empty()) {
     const std::size_t taken = std::min(bytes.size(), writeBufferSize - file.held.size());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/append_guard.h"
 #include "console/dos_path.h"
 #include "console/host_path.h"
 #include "console/line_reader.h"
@@ -26,9 +27,12 @@ class Files {
   // Creates the file when it is missing.
   void openForAppending(const Text& path, int number);
   // Appending to a file that must end up either as it was or with everything written: it is
-  // locked against other such appenders (while another holds it, `whileLocked` runs between
-  // tries), brought to the disk at its close, and put back byte for byte at any other end.
-  void openForAppendingWhole(const NamedPath& path, int number, const std::function<void()>& whileLocked);
+  // locked against other such appenders (while another holds it, the waiter says what to do; false
+  // when it leaves), written at its close behind a record of the append on the disk, and put back
+  // byte for byte at any other end.
+  bool openForAppendingWhole(const NamedPath& path, int number, const LockWaiter& waiter);
+  // Puts right a file whose whole append was cut short (see putRightCutShort in append_guard.h).
+  CutShort putRightCutShort(const NamedPath& path, const LockWaiter& waiter);
   // For a file open for appending: true when the next line written starts a line of its own (at
   // the file's start or right behind a line end), false when it would continue an unended line.
   bool atLineStart(int number);
@@ -71,7 +75,7 @@ class Files {
  private:
   OpenFile& appendingFile(int number);
   void hold(OpenFile& file, int number, std::string_view bytes);
-  void openAppending(const NamedPath& path, int number, const std::function<void()>* whileLocked);
+  bool openAppending(const NamedPath& path, int number, const LockWaiter* waiter);
 
   Platform& platform_;
   std::map<int, std::unique_ptr<OpenFile>> open_;

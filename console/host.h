@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,12 +50,31 @@ OpenedFile createHostFile(const std::string& hostPath);
 int closeHostFile(FileHandle file);
 // Everything written to the file is on the disk.
 int syncHostFile(FileHandle file);
-// Takes the advisory lock that appenders of the file share, without waiting: `locked` false when
-// another holds it. A file system without locks gives the file unlocked. Closing releases it.
+// Takes the lock that appenders of the file share, without waiting: `locked` false when another
+// holds it. Where the host can, only a handle open for writing takes it, so a program that may
+// only read the file cannot hold it. A file system without locks gives the file unlocked. Closing
+// the handle releases it.
 int tryLockHostFile(FileHandle file, bool& locked);
 // A new file (error 58 when the name exists) holding the bytes, on the disk; none on a failure.
 int writeNewHostFile(const std::string& hostPath, std::string_view bytes);
 int removeHostFile(const std::string& hostPath);
+
+// What tells one file from every other on the host, whatever its names (hard links, renames).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+int hostFileIdentity(FileHandle file, FileIdentity& identity);
+
+// Where this user's state file of that name lies: in a folder that only the user may write to,
+// made when it is missing (POSIX: ${XDG_STATE_HOME:-~/.local/state}/pennet; Windows:
+// %LOCALAPPDATA%\pennet). Nothing when the host gives the user no such place (no home, or one
+// that cannot take the folder); a folder there that others may write to sets the failure.
+std::optional<std::string> userStateFile(Platform& platform, std::string_view name, int& failure);
+// The file holds the pieces one after the other and nothing else, on the disk, its name included:
+// a new version is written beside it, synced and renamed over it, and the folder is synced.
+int writeHostFileDurably(const std::string& hostPath, std::initializer_list<std::string_view> pieces);
 
 // Reads up to `size` bytes at the offset, fewer only at the end of the file.
 int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got);

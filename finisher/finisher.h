@@ -29,6 +29,8 @@ struct Job {
   // The charset a UTF-8 signature is written in (PENNET_REPLY_CHARSET); unset, signatures are
   // copied byte for byte.
   std::optional<console::Charset> replyCharset;
+  // A line for the person at the menu (what became of a signing that was cut short), or empty.
+  Text notice;
 };
 
 // The file numbers of the finisher's files.

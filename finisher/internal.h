@@ -1,9 +1,11 @@
 // What the finisher's stages share beside the job.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
+#include "console/append_guard.h"
 #include "console/charset.h"
 #include "console/program.h"
 #include "console/system.h"
@@ -33,5 +35,17 @@ void standOnAnswer(console::Services& services, int row, int column);
 // True when nothing on the screen may change by itself while the program waits: for a screen
 // reader, and on a terminal that prints the screen as lines.
 bool screenStandsStill(console::Services& services);
+
+// A line for the person at the terminal on row 24, under what the screen shows.
+inline void showNotice(console::ScreenAndKeyboard& screenAndKeyboard, const console::Text& line) {
+  screenAndKeyboard.setColours(15, 1);
+  screenAndKeyboard.printCentred(24, line);
+}
+
+// How long a run without a person at the terminal waits for another program that holds the
+// reply's lock before it gives up.
+inline constexpr std::chrono::seconds lockWaitLimit{10};
+// What a run does while another program holds the reply's lock (see LockWait).
+console::LockWaiter replyLockWaiter(console::ScreenAndKeyboard& screenAndKeyboard);
 
 }  // namespace finisher

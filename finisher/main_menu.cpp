@@ -80,6 +80,7 @@ void dropToInterpreter(Services& services) {
 // without a ticking clock only for a key.
 void mainMenu(Services& services, const Job& job) {
   drawMainScreen(services.screenAndKeyboard);
+  if (!job.notice.empty()) showNotice(services.screenAndKeyboard, job.notice);
   const Text& clockLine = job.configurationLines[4];
   const bool clockShown = !switchedOff(clockLine);
   const ClockColours clockColours = clockColoursOf(clockLine);

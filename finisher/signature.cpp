@@ -2,6 +2,7 @@
 #include <chrono>
 #include <optional>
 
+#include "console/pc_keys.h"
 #include "finisher/finisher.h"
 #include "finisher/internal.h"
 #include "finisher/panel.h"
@@ -64,24 +65,33 @@ void copySignature(console::Files& files, console::ScreenAndKeyboard& screenAndK
   services.system.endProgram();
 }
 
-// While another program appends to the reply, the screen says so and the signature waits.
-void waitForOtherAppender(console::ScreenAndKeyboard& screenAndKeyboard, bool& shown) {
-  if (!shown) {
-    screenAndKeyboard.setColours(15, 1);
-    screenAndKeyboard.printCentred(24, " The reply is being signed elsewhere: waiting until that is done ");
-    shown = true;
-  }
-  screenAndKeyboard.idle(lockRetryWait);
-}
-
 }  // namespace
+
+// While another program appends to the reply, the screen says so and how to leave: Esc leaves the
+// reply as it is. Without a person to press it, the wait gives up after lockWaitLimit.
+console::LockWaiter replyLockWaiter(console::ScreenAndKeyboard& screenAndKeyboard) {
+  return [&screenAndKeyboard, started = std::optional<std::chrono::milliseconds>()]() mutable {
+    const std::chrono::milliseconds now = screenAndKeyboard.terminal().now();
+    if (!started) {
+      started = now;
+      showNotice(screenAndKeyboard, " The reply is being signed elsewhere: waiting. Esc leaves it as it is ");
+    }
+    if (!screenAndKeyboard.readByAPerson()) {
+      if (now - *started >= lockWaitLimit) return console::LockWait::giveUp;
+      screenAndKeyboard.idle(lockRetryWait);
+      return console::LockWait::tryAgain;
+    }
+    screenAndKeyboard.wakeWithin(lockRetryWait);
+    return screenAndKeyboard.pollKey() == Text(1, console::escKey) ? console::LockWait::leave : console::LockWait::tryAgain;
+  };
+}
 
 // Leaves the reply open for appending behind the signature, for the stamp line. The
 // reply is either signed whole (signature and stamp line) or left as it was.
 std::int64_t appendSignature(Services& services, const Job& job, const Text& signatureCode) {
-  bool waitShown = false;
-  services.files.openForAppendingWhole(job.reply, replyFileNumber,
-                                       [&] { waitForOtherAppender(services.screenAndKeyboard, waitShown); });
+  if (!services.files.openForAppendingWhole(job.reply, replyFileNumber, replyLockWaiter(services.screenAndKeyboard))) {
+    offerSpellCheck(services, job, std::nullopt);
+  }
   const auto signatureFile = findSignatureFile(services.system, job, signatureCode);
   if (!signatureFile) missingSignatureBox(services);
   // A reply whose last line has no line end gets one, so the signature never runs into the

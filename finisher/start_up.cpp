@@ -30,6 +30,37 @@ void readConfiguration(Services& services, Job& job) {
   services.system.endProgram();
 }
 
+// Tells the user what became of a signing that was cut short: on the menu's screen for a person,
+// else on standard error.
+void tellAboutCutShort(Services& services, Job& job, const Text& line) {
+  if (services.screenAndKeyboard.readByAPerson()) {
+    job.notice = line;
+  } else {
+    services.screenAndKeyboard.terminal().writeReport(line + "\n");
+  }
+}
+
+// A signing of the reply that was cut short (a kill, a power cut) is put right before the menu, so
+// that no part of a signature goes out: a reply that holds the user's words and the beginning of
+// that signing gets its words back alone; a reply found signed in full goes on where that run
+// stopped, at the spell-check offer. A reply changed since is refused (run-time error 58).
+void putRightCutShortSigning(Services& services, Job& job) {
+  job.notice.clear();
+  switch (services.files.putRightCutShort(job.reply, replyLockWaiter(services.screenAndKeyboard))) {
+    case console::CutShort::none: return;
+    case console::CutShort::putBack:
+      return tellAboutCutShort(services, job, "A signing of this reply was cut short: the reply is as it was before it.");
+    case console::CutShort::finished:
+      tellAboutCutShort(services, job, "A signing of this reply was cut short after its last byte: the reply is signed.");
+      if (!job.notice.empty()) {
+        showNotice(services.screenAndKeyboard, job.notice);
+        services.screenAndKeyboard.pauseSeconds(3);
+      }
+      [[fallthrough]];
+    case console::CutShort::left: offerSpellCheck(services, job, std::nullopt);
+  }
+}
+
 }  // namespace
 
 std::optional<console::Charset> replyCharsetSetting(console::System& system) {
@@ -63,6 +94,7 @@ void startUpPass(Services& services, Job& job) {
   if (!services.system.fileExists(job.configurationFilePath, console::anyFileAttributes)) missingConfigurationNotice(services);
   readConfiguration(services, job);
   job.replyCharset = replyCharsetSetting(services.system);
+  putRightCutShortSigning(services, job);
 }
 
 }  // namespace finisher

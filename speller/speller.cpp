@@ -145,12 +145,18 @@ void writeBack(const std::string& replyPath, const std::string& original, const 
   std::vector<console::Text> notes;
   console::AppendGuard guard(replyPath, true, static_cast<std::int64_t>(original.size()), original);
   try {
-    console::AppendGuard::lock(file, [] { std::this_thread::sleep_for(lockRetryWait); }, writeBackAddress);
+    console::AppendGuard::lock(
+        file, replyPath,
+        [] {
+          std::this_thread::sleep_for(lockRetryWait);
+          return console::LockWait::tryAgain;
+        },
+        notes, writeBackAddress);
     if (readWhole(file, replyPath) != original) {
       throw Refusal{replyPath + " changed while it was checked: the corrections are left out"};
     }
     checkForStop();
-    guard.beforeWrite(static_cast<std::int64_t>(updated.size()), notes, writeBackAddress);
+    guard.beforeWrite(0, updated, notes, writeBackAddress);
     checkForStop();
     console::raiseOnFailure(host::writeHostFile(file, updated.data(), updated.size(), 0), writeBackAddress);
     checkForStop();

@@ -1,9 +1,9 @@
 // The host file calls on POSIX: descriptors, pread/pwrite, errno mapped to run-time errors.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -48,12 +48,13 @@ auto retryInterrupted(Call call) {
 }
 
 // Only regular files are read: a directory, a device (/dev/zero) or a FIFO is refused at once.
-// Appending refuses a directory only (a device such as /dev/full takes text). Opening never waits
-// for a FIFO's other end; the descriptor then blocks as usual.
+// Appending also takes a character device (/dev/null, /dev/full), which keeps nothing to put back;
+// a block device (a disk), a FIFO, a socket or a directory is refused before a byte is written.
+// Opening never waits for a FIFO's other end.
 OpenedFile refuseUnfit(int fd, Access access) {
   struct stat status {};
   int failure = fstat(fd, &status) != 0 ? errorOfErrno(errno) : 0;
-  const bool fit = access == Access::reading ? S_ISREG(status.st_mode) : !S_ISDIR(status.st_mode);
+  const bool fit = S_ISREG(status.st_mode) || (access == Access::readingAndWriting && S_ISCHR(status.st_mode));
   if (failure == 0 && !fit) failure = error::pathFileAccessError;
   if (failure == 0) {
     const int flags = fcntl(fd, F_GETFL);
@@ -78,15 +79,55 @@ OpenedFile createHostFile(const std::string& hostPath) {
   return refuseUnfit(fd, Access::readingAndWriting);
 }
 
-int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
-  int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
-  if (fd < 0) return errno == EEXIST ? error::fileAlreadyExists : errorOfErrno(errno);
-  int failure = writeHostFile(fd, bytes.data(), bytes.size(), 0);
+namespace {
+
+// Fills a file just opened for the bytes and brings it to the disk; on a failure it is removed.
+int fillNewFile(int fd, const std::string& hostPath, std::initializer_list<std::string_view> pieces) {
+  int failure = 0;
+  std::int64_t at = 0;
+  for (std::string_view piece : pieces) {
+    if (failure == 0) failure = writeHostFile(fd, piece.data(), piece.size(), at);
+    at += static_cast<std::int64_t>(piece.size());
+  }
   if (failure == 0) failure = syncHostFile(fd);
-  int closing = closeHostFile(fd);
+  const int closing = closeHostFile(fd);
   if (failure == 0) failure = closing;
   if (failure != 0) ::unlink(hostPath.c_str());
   return failure;
+}
+
+}  // namespace
+
+int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
+  int fd = retryInterrupted([&] { return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+  if (fd < 0) return errno == EEXIST ? error::fileAlreadyExists : errorOfErrno(errno);
+  return fillNewFile(fd, hostPath, {bytes});
+}
+
+int writeHostFileDurably(const std::string& hostPath, std::initializer_list<std::string_view> pieces) {
+  const std::string fresh = hostPath + ".new";
+  int fd = retryInterrupted([&] { return ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600); });
+  if (fd < 0) return errorOfErrno(errno);
+  int failure = fillNewFile(fd, fresh, pieces);
+  if (failure == 0 && ::rename(fresh.c_str(), hostPath.c_str()) != 0) {
+    failure = errorOfErrno(errno);
+    ::unlink(fresh.c_str());
+  }
+  if (failure != 0) return failure;
+  // The rename is on the disk once the folder that holds both names is.
+  const std::string folder = hostPath.substr(0, std::max<std::size_t>(1, hostPath.find_last_of('/')));
+  const int folderFd = retryInterrupted([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (folderFd < 0) return errorOfErrno(errno);
+  failure = syncHostFile(folderFd);
+  ::close(folderFd);
+  return failure;
+}
+
+int hostFileIdentity(FileHandle file, FileIdentity& identity) {
+  struct stat status {};
+  if (retryInterrupted([&] { return fstat(descriptor(file), &status); }) != 0) return errorOfErrno(errno);
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return 0;
 }
 
 int removeHostFile(const std::string& hostPath) {
@@ -101,14 +142,25 @@ int syncHostFile(FileHandle file) {
   return retryInterrupted([&] { return fsync(descriptor(file)); }) == 0 || errno == EINVAL ? 0 : errorOfErrno(errno);
 }
 
+// A write lock over the whole file: it needs a descriptor open for writing, so a program that may
+// only read the reply cannot hold it. An open file description's lock (Linux) belongs to this
+// descriptor alone, so closing another descriptor of the same file keeps it.
+#ifdef F_OFD_SETLK
+constexpr int setLockCommand = F_OFD_SETLK;
+#else
+constexpr int setLockCommand = F_SETLK;
+#endif
+
 int tryLockHostFile(FileHandle file, bool& locked) {
-  locked = false;
-  if (retryInterrupted([&] { return flock(descriptor(file), LOCK_EX | LOCK_NB); }) == 0) {
-    locked = true;
-    return 0;
-  }
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  locked = retryInterrupted([&] { return fcntl(descriptor(file), setLockCommand, &whole); }) == 0;
+  if (locked) return 0;
   // A file system without locks leaves the file unlocked, as DOS's compatibility mode does.
-  return errno == EWOULDBLOCK || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errorOfErrno(errno);
+  return errno == EACCES || errno == EAGAIN || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL
+             ? 0
+             : errorOfErrno(errno);
 }
 
 int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got) {

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -110,6 +111,44 @@ int makeHostDirectories(const std::string& path) {
     if (end == std::string::npos) break;
   }
   return isHostDirectory(path) ? 0 : error::pathFileAccessError;
+}
+
+namespace {
+
+// Makes the folder when it is missing (only the user may enter it): false when it cannot be made.
+bool madeFolder(const std::string& folder) { return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST; }
+
+// A folder the records may lie in is the user's own, and closed to others' writing: what lies
+// there steers what PENNET does to a reply. 0, or the run-time error that refuses it.
+int ownFolderState(const std::string& folder) {
+  struct stat status {};
+  if (lstat(folder.c_str(), &status) != 0) return errorOfErrno(errno);
+  const bool own = S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return own ? 0 : error::pathFileAccessError;
+}
+
+}  // namespace
+
+// A home that cannot take the folders (missing, read-only) gives no place; a folder that is there
+// but not the user's alone is refused.
+std::optional<std::string> userStateFile(Platform& platform, std::string_view name, int& failure) {
+  failure = 0;
+  std::optional<std::string> base = platform.environmentValue("XDG_STATE_HOME");
+  std::vector<std::string> folders;
+  if (base && isAbsoluteHostPath(*base)) {
+    folders = {*base};
+  } else if (std::optional<std::string> home = platform.environmentValue("HOME"); home && isAbsoluteHostPath(*home)) {
+    folders = {joinHost(*home, ".local"), joinHost(*home, ".local/state")};
+  } else {
+    return std::nullopt;
+  }
+  folders.push_back(joinHost(folders.back(), "pennet"));
+  for (const std::string& folder : folders) {
+    if (!madeFolder(folder)) return std::nullopt;
+  }
+  failure = ownFolderState(folders.back());
+  if (failure != 0) return std::nullopt;
+  return joinHost(folders.back(), std::string(name));
 }
 
 }  // namespace host

@@ -76,20 +76,60 @@ int tryLockHostFile(FileHandle file, bool& locked) {
              : windows::runTimeErrorOf(failure);
 }
 
-int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
-  HANDLE file = CreateFileW(windows::widePathOf(hostPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD failure = GetLastError();
-    return failure == ERROR_FILE_EXISTS ? error::fileAlreadyExists : windows::runTimeErrorOf(failure);
-  }
+namespace {
+
+// Fills a file just created for the bytes and brings it to the disk; on a failure it is removed.
+int fillNewFile(HANDLE file, const std::string& hostPath, std::initializer_list<std::string_view> pieces) {
   FileHandle handle = reinterpret_cast<FileHandle>(file);
-  int failure = writeHostFile(handle, bytes.data(), bytes.size(), 0);
+  int failure = 0;
+  std::int64_t at = 0;
+  for (std::string_view piece : pieces) {
+    if (failure == 0) failure = writeHostFile(handle, piece.data(), piece.size(), at);
+    at += static_cast<std::int64_t>(piece.size());
+  }
   if (failure == 0) failure = syncHostFile(handle);
   int closing = closeHostFile(handle);
   if (failure == 0) failure = closing;
   if (failure != 0) DeleteFileW(windows::widePathOf(hostPath).c_str());
   return failure;
+}
+
+HANDLE createForWriting(const std::string& hostPath, DWORD disposition) {
+  return CreateFileW(windows::widePathOf(hostPath).c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+}  // namespace
+
+int writeNewHostFile(const std::string& hostPath, std::string_view bytes) {
+  HANDLE file = createForWriting(hostPath, CREATE_NEW);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    return failure == ERROR_FILE_EXISTS ? error::fileAlreadyExists : windows::runTimeErrorOf(failure);
+  }
+  return fillNewFile(file, hostPath, {bytes});
+}
+
+int writeHostFileDurably(const std::string& hostPath, std::initializer_list<std::string_view> pieces) {
+  const std::string fresh = hostPath + ".new";
+  HANDLE file = createForWriting(fresh, CREATE_ALWAYS);
+  if (file == INVALID_HANDLE_VALUE) return windows::runTimeErrorOf(GetLastError());
+  int failure = fillNewFile(file, fresh, pieces);
+  // MOVEFILE_WRITE_THROUGH returns once the new name is on the disk.
+  if (failure == 0 && !MoveFileExW(windows::widePathOf(fresh).c_str(), windows::widePathOf(hostPath).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    failure = windows::runTimeErrorOf(GetLastError());
+    DeleteFileW(windows::widePathOf(fresh).c_str());
+  }
+  return failure;
+}
+
+int hostFileIdentity(FileHandle file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handleOf(file), &information)) return windows::runTimeErrorOf(GetLastError());
+  identity = {information.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return 0;
 }
 
 int removeHostFile(const std::string& hostPath) {

@@ -63,6 +63,16 @@ int makeHostDirectories(const std::string& path) {
   return isHostDirectory(path) ? 0 : error::pathFileAccessError;
 }
 
+// %LOCALAPPDATA% is the user's own: its rights keep other users out.
+std::optional<std::string> userStateFile(Platform& platform, std::string_view name, int& failure) {
+  failure = 0;
+  std::optional<std::string> localAppData = platform.environmentValue("LOCALAPPDATA");
+  if (!localAppData || localAppData->empty()) return std::nullopt;
+  const std::string folder = *localAppData + "\\pennet";
+  if (makeHostDirectories(folder) != 0) return std::nullopt;
+  return folder + "\\" + std::string(name);
+}
+
 }  // namespace host
 
 // Windows' long paths: 32,767 characters with the "\\?\" in front that the file calls give them.

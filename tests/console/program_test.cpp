@@ -67,7 +67,7 @@ TEST_F(ProgramTest, AStopWhileReadingEndsTheProgramAndPutsAWholeReplyBack) {
   dir.write("reply.msg", "mine\n");
   terminal.keepInputOpen(true);
   int code = run([this](Services& s) {
-    s.files.openForAppendingWhole(console::Text("REPLY.MSG"), 2, [] {});
+    s.files.openForAppendingWhole(console::Text("REPLY.MSG"), 2, [] { return console::LockWait::tryAgain; });
     s.files.writeLine(2, "signature");
     s.files.openForReading("LONG.TXT", 3);
     terminal.requestStop(15);

@@ -2,6 +2,9 @@
 // pipes (scripted mode) with the keys as standard input.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
@@ -28,6 +31,20 @@ inline ScriptedRun runScripted(const std::filesystem::path& directory, const std
   const auto result = testing_support::runProgram(
       {.argv = argv, .workingDirectory = directory.string(), .environment = environment, .input = keys});
   return {result.status.value_or(-1), result.output, result.errors};
+}
+
+// Holds the lock that signers of a reply take, as another program signing it would: a write lock
+// over the whole file for this descriptor alone. The descriptor, or -1; closing it lets go.
+inline int holdReplyLock(const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 enum class WallClock { runs, standsStill };

@@ -1,7 +1,8 @@
-// The signature road of the real pennet under injected system call failures (strace's fault
-// injection, limited to the calls on the reply, its kept bytes and the signature file): whatever
-// call fails, once or from then on, the reply is afterwards exactly as it was or exactly signed;
-// a failing fsync is always reported, and a call that waits is never given up on for one signal.
+// The signature road of the real pennet under injected system call failures and kills (strace's
+// fault injection, limited to the calls on the reply, the record of its signing and the signature
+// file): whatever call fails, once or from then on, the reply is afterwards exactly as it was or
+// exactly signed, a failing fsync is always reported, and a call that waits is never given up on
+// for one signal; whatever call the run is killed at, the next run leaves it signed once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -42,14 +43,14 @@ enum class Demand { asItWasOrSigned, reported, signedReply };
 
 Demand demandFor(const std::string& call, const std::string& errorName, bool once) {
   static const std::set<std::string> callsThatWait = {"openat", "pread64", "pwrite64", "fsync",
-                                                      "flock",  "unlink",  "ftruncate", "close"};
+                                                      "unlink", "ftruncate", "close"};
   const bool interruptedOnce = errorName == "EINTR" && once;
   if (interruptedOnce && callsThatWait.contains(call)) return Demand::signedReply;
   if (call == "fsync" && !interruptedOnce) return Demand::reported;
   return Demand::asItWasOrSigned;
 }
 
-class FaultMatrix : public ::testing::Test {
+class FaultMatrix : public ::testing::TestWithParam<ReplyKind> {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(strace)) GTEST_SKIP() << "strace is not installed";
@@ -60,14 +61,44 @@ class FaultMatrix : public ::testing::Test {
   // pennet signs reply.txt with signature 3 under strace; `inject` is an -e inject=... rule or empty.
   ScriptedRun signUnderStrace(const std::string& inject, const std::string& log = "/dev/null") {
     std::vector<std::string> argv = {strace, "-f", "-qq", "-o", log};
-    for (const char* name : {"reply.txt", "reply.txt.pennet-saved", "PENNET.003"}) {
+    const std::string record = recordOfReply().string();
+    for (const std::string& path : {dir.file("reply.txt").string(), record, record + ".new",
+                                    dir.file("state/pennet").string(), dir.file("PENNET.003").string()}) {
       argv.push_back("-P");
-      argv.push_back(dir.file(name).string());
+      argv.push_back(path);
     }
     if (!inject.empty()) argv.insert(argv.end(), {"-e", "inject=" + inject});
     argv.push_back(PENNET_BINARY);
     argv.push_back("reply.txt");
-    return runScripted(dir.path(), argv, "3");
+    return runScripted(dir.path(), argv, "3", stateHere());
+  }
+
+  // A run of pennet on reply.txt without strace.
+  ScriptedRun sign(const std::string& keys) { return runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, keys, stateHere()); }
+
+  // Signing records are kept in the test's own folder.
+  testing_support::Environment stateHere() const { return {{"XDG_STATE_HOME", dir.file("state").string()}}; }
+
+  // Where the record of a signing of reply.txt lies: named after the file's device and inode.
+  std::filesystem::path recordOfReply() const {
+    struct stat status {};
+    (void)stat(dir.file("reply.txt").c_str(), &status);
+    return dir.file("state/pennet/append-" + std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino));
+  }
+
+  // The names in the records' folder.
+  std::vector<std::string> stateFolder() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("state/pennet"), error)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  void startOver(const std::string& reply) {
+    dir.write("reply.txt", reply);
+    std::filesystem::remove_all(dir.file("state"));
   }
 
   // How often each system call is made on those files in an undisturbed run.
@@ -82,59 +113,119 @@ class FaultMatrix : public ::testing::Test {
   testing_support::TempDir dir;
 };
 
-TEST_F(FaultMatrix, EveryFailingCallLeavesTheReplyAsItWasOrSigned) {
-  for (const ReplyKind& kind : replyKinds) {
-    dir.write("reply.txt", kind.original);
-    const std::map<std::string, int> calls = callsOfACleanRun();
-    ASSERT_EQ(dir.read("reply.txt"), kind.finished) << kind.name;
-    ASSERT_GE(calls.size(), 5u) << "strace saw too little of the road";
-    for (const auto& [call, count] : calls) {
-      // Each injected error and the report it gives (an interrupted call that stays interrupted
-      // is given up on as an access error).
-      const std::pair<const char*, const char*> errors[] = {{"ENOSPC", "Disk full"},
-                                                            {"EIO", "Device I/O error"},
-                                                            {"EACCES", "Path/File access error"},
-                                                            {"EINTR", "Path/File access error"}};
-      for (const auto& [errorName, report] : errors) {
-        for (int n = 1; n <= count; ++n) {
-          for (const char* from : {"", "+"}) {
-            const std::string inject = call + ":error=" + errorName + ":when=" + std::to_string(n) + from;
-            SCOPED_TRACE(std::string(kind.name) + ", " + inject);
-            dir.write("reply.txt", kind.original);
-            std::filesystem::remove(dir.file("reply.txt.pennet-saved"));
-            const ScriptedRun run = signUnderStrace(inject);
-            const std::string reply = dir.read("reply.txt");
-            ASSERT_TRUE(reply == kind.original || reply == kind.finished) << run.err;
-            switch (demandFor(call, errorName, *from == '\0')) {
-              case Demand::signedReply:
-                EXPECT_EQ(run.exitCode, 0) << "not made again: " << run.err;
-                EXPECT_FALSE(dir.exists("reply.txt.pennet-saved")) << "the kept bytes were left to stop the next signing";
-                break;
-              case Demand::reported: EXPECT_NE(run.exitCode, 0) << "the failure passed for a signed reply"; break;
-              case Demand::asItWasOrSigned: break;
-            }
-            if (run.exitCode == 0) {
-              EXPECT_EQ(reply, kind.finished);
-              EXPECT_EQ(run.err, "");
-            } else {
-              ASSERT_EQ(run.exitCode, 255) << run.err;
-              EXPECT_NE(run.err.find(std::string(report) + " in module PENNET   at address 000"), std::string::npos)
+TEST_P(FaultMatrix, EveryFailingCallLeavesTheReplyAsItWasOrSigned) {
+  const ReplyKind& kind = GetParam();
+  startOver(kind.original);
+  const std::map<std::string, int> calls = callsOfACleanRun();
+  ASSERT_EQ(dir.read("reply.txt"), kind.finished) << kind.name;
+  ASSERT_GE(calls.size(), 5u) << "strace saw too little of the road";
+  for (const auto& [call, count] : calls) {
+    // Each injected error and the report it gives (an interrupted call that stays interrupted
+    // is given up on as an access error).
+    const std::pair<const char*, const char*> errors[] = {{"ENOSPC", "Disk full"},
+                                                          {"EIO", "Device I/O error"},
+                                                          {"EACCES", "Path/File access error"},
+                                                          {"EINTR", "Path/File access error"}};
+    for (const auto& [errorName, report] : errors) {
+      for (int n = 1; n <= count; ++n) {
+        for (const char* from : {"", "+"}) {
+          const std::string inject = call + ":error=" + errorName + ":when=" + std::to_string(n) + from;
+          SCOPED_TRACE(std::string(kind.name) + ", " + inject);
+          // EACCES on the lock is another program holding it: the lock tests see to that road.
+          if (call == "fcntl" && std::string_view(errorName) == "EACCES") continue;
+          startOver(kind.original);
+          const ScriptedRun run = signUnderStrace(inject);
+          const std::string reply = dir.read("reply.txt");
+          ASSERT_TRUE(reply == kind.original || reply == kind.finished) << run.err;
+          switch (demandFor(call, errorName, *from == '\0')) {
+            case Demand::signedReply: EXPECT_EQ(run.exitCode, 0) << "not made again: " << run.err; break;
+            case Demand::reported: EXPECT_NE(run.exitCode, 0) << "the failure passed for a signed reply"; break;
+            case Demand::asItWasOrSigned: break;
+          }
+          if (run.exitCode == 0) {
+            EXPECT_EQ(reply, kind.finished);
+            EXPECT_EQ(run.err, "");
+          } else {
+            ASSERT_EQ(run.exitCode, 255) << run.err;
+            EXPECT_NE(run.err.find(std::string(report) + " in module PENNET   at address 000"), std::string::npos)
+                << run.err;
+            // A put-back that could not be finished is told about, naming the reply.
+            if (run.err.find("could not be put back") != std::string::npos) {
+              EXPECT_NE(run.err.find(dir.file("reply.txt").string() + " could not be put back: its first "),
+                        std::string::npos)
                   << run.err;
-              // A put-back that could not be finished is told about, naming the reply.
-              if (run.err.find("could not be put back") != std::string::npos) {
-                EXPECT_NE(run.err.find(dir.file("reply.txt").string() + " could not be put back: its first "),
-                          std::string::npos)
-                    << run.err;
-              }
-              // A failure reported is never a reply signed behind the report's back.
-              EXPECT_EQ(reply, kind.original) << run.err;
             }
+            // A failure reported is never a reply signed behind the report's back.
+            EXPECT_EQ(reply, kind.original) << run.err;
+          }
+          // The record stays only where the next run needs it: for a reply that could not be
+          // put back, or one signed whole (which the next run sees as such).
+          const bool recordNeeded = run.err.find("could not be put back") != std::string::npos || call == "unlink";
+          if (!recordNeeded) {
+            EXPECT_EQ(stateFolder(), std::vector<std::string>{}) << "a record was left behind";
           }
         }
       }
     }
   }
 }
+
+// The kill table: a run killed at any call on the reply, its record or the signature file (a
+// closed terminal, the out-of-memory killer, a power cut) leaves a reply that the next run signs
+// exactly once: a part of a signature is taken away first, and a signing found whole is not
+// made again.
+TEST_P(FaultMatrix, AKillAtAnyCallLeavesAReplyTheNextRunSignsOnce) {
+  const ReplyKind& kind = GetParam();
+  startOver(kind.original);
+  const std::map<std::string, int> calls = callsOfACleanRun();
+  for (const auto& [call, count] : calls) {
+    for (int n = 1; n <= count; ++n) {
+      const std::string inject = call + ":signal=SIGKILL:when=" + std::to_string(n);
+      SCOPED_TRACE(std::string(kind.name) + ", " + inject);
+      startOver(kind.original);
+      signUnderStrace(inject);
+      const std::string left = dir.read("reply.txt");
+      const ScriptedRun rerun = sign("3");
+      EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+      EXPECT_TRUE(dir.read("reply.txt") == kind.finished) << "left: " << left << "\nafter: " << dir.read("reply.txt");
+      if (left != kind.original && left != kind.finished) {
+        EXPECT_NE(rerun.err.find("A signing of this reply was cut short: the reply is as it was before it."),
+                  std::string::npos)
+            << rerun.err;
+      }
+      EXPECT_EQ(stateFolder(), std::vector<std::string>{});
+    }
+  }
+}
+
+// A reply changed after its signing was cut short is never cut: the run refuses with error 58, and
+// the report names the record and what to do.
+TEST_P(FaultMatrix, AReplyChangedSinceACutShortSigningIsRefused) {
+  startOver(GetParam().original);
+  signUnderStrace("fsync:signal=SIGKILL:when=3");
+  const std::string record = recordOfReply().string();
+  ASSERT_TRUE(std::filesystem::exists(record)) << "the run was not stopped while signing";
+  const std::string changed = dir.read("reply.txt") + "P.S. one more thing\n";
+  dir.write("reply.txt", changed);
+  const ScriptedRun rerun = sign("3");
+  EXPECT_EQ(rerun.exitCode, 255);
+  EXPECT_NE(rerun.err.find("File already exists in module PENNET"), std::string::npos) << rerun.err;
+  EXPECT_NE(rerun.err.find(dir.file("reply.txt").string() + " was changed after an append to it was cut short. " +
+                           record + " holds what the append overwrote and what it was writing: make the reply right, "
+                                    "then remove that record."),
+            std::string::npos)
+      << rerun.err;
+  EXPECT_EQ(dir.read("reply.txt"), changed);
+  EXPECT_TRUE(std::filesystem::exists(record));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyKinds, FaultMatrix, ::testing::ValuesIn(replyKinds),
+                         [](const ::testing::TestParamInfo<ReplyKind>& row) {
+                           std::string name = row.param.name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace pennet_e2e
@@ -149,11 +240,14 @@ std::string longSignature() {
   return text;
 }
 
-// Waits until the file has grown beyond `size` bytes: the program writing it has begun.
-bool waitForGrowth(const std::filesystem::path& file, std::uintmax_t size) {
+// Waits until the process has the file open: a signer that reads its signature holds the reply.
+bool waitUntilOpen(pid_t pid, const std::filesystem::path& file) {
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
   for (int tries = 0; tries < 500; ++tries) {
     std::error_code error;
-    if (std::filesystem::file_size(file, error) > size && !error) return true;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (std::filesystem::read_symlink(entry.path(), error) == file) return true;
+    }
     usleep(10'000);
   }
   return false;
@@ -208,7 +302,7 @@ class LongSignature : public ::testing::Test {
 
 TEST_F(LongSignature, TwoPennetsOnOneReplyTakeTurns) {
   const pid_t first = startPennet(dir.path(), "1");
-  ASSERT_TRUE(waitForGrowth(dir.file("reply.txt"), original.size()));
+  ASSERT_TRUE(waitUntilOpen(first, dir.file("PENNET.001")));
   // The second waits for the whole of the first: limits generous enough for a sanitizer build.
   const auto second = testing_support::runProgram({.argv = {PENNET_BINARY, "reply.txt"},
                                                     .workingDirectory = dir.path().string(),
@@ -229,7 +323,7 @@ TEST_F(LongSignature, AStopFromOutsideWhileSigningPutsTheReplyBack) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
       SCOPED_TRACE(std::string("signature ") + key + ", signal " + std::to_string(signal));
       const pid_t pennet = startPennet(dir.path(), key);
-      ASSERT_TRUE(waitForGrowth(dir.file("reply.txt"), original.size()));
+      ASSERT_TRUE(waitUntilOpen(pennet, dir.file(std::string("PENNET.00") + key)));
       kill(pennet, signal);
       EXPECT_EQ(waitForEnd(pennet, std::chrono::seconds(1)), 128 + signal);
       EXPECT_TRUE(dir.read("reply.txt") == original) << "the reply was not put back";
@@ -237,23 +331,19 @@ TEST_F(LongSignature, AStopFromOutsideWhileSigningPutsTheReplyBack) {
   }
 }
 
-// The bytes kept beside a reply that an earlier run could not put back are never overwritten: the
-// signing is refused, the report names them, and the reply and they stay as they are.
-TEST(KeptBytes, LeftFromAnEarlierRunStopTheSigningUntilTheUserMendsTheReply) {
+// What lies beside the reply steers nothing: a ".pennet-saved" file that someone put in the reply's
+// folder neither refuses the signing nor reaches the reply.
+TEST(ReplyFolder, AFileBesideTheReplyStopsNoSigning) {
   testing_support::TempDir dir;
   dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
   dir.write("PENNET.001", "-- \nAlice\n");
-  const std::string reply = "Hi\r\n\x1a";
-  dir.write("reply.txt", reply);
-  dir.write("reply.txt.pennet-saved", "kept");
-  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, "1");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.err.find("File already exists in module PENNET"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(dir.file("reply.txt.pennet-saved").string() + " is left from an append that did not finish"),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(dir.read("reply.txt"), reply);
-  EXPECT_EQ(dir.read("reply.txt.pennet-saved"), "kept");
+  dir.write("reply.txt", "Hi\r\n\x1a");
+  dir.write("reply.txt.pennet-saved", "planted");
+  const ScriptedRun run = runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, "1",
+                                      {{"XDG_STATE_HOME", dir.file("state").string()}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(dir.read("reply.txt"), "Hi\r\n-- \r\nAlice\r\n" + bareStamp + "\r\n");
+  EXPECT_EQ(dir.read("reply.txt.pennet-saved"), "planted");
 }
 
 // PENNET's and PENRUN's own files must be regular files: a device or a FIFO in their place is

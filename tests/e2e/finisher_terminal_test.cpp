@@ -2,7 +2,6 @@
 // the reply holds afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -255,23 +254,32 @@ TEST_F(PennetRoadInTerminal, ShellTripWithAChangedConfigurationTakesEffect) {
   EXPECT_EQ(dir.read("reply.msg"), original + "-- \r\nAlice\r\n" + bareStamp + "changed in the shell\r\n");
 }
 
-// While another program holds the reply's lock, the menu says that the message is being signed
-// elsewhere and waits; once the lock is let go, the signature goes behind what the other wrote.
-TEST_F(PennetRoadInTerminal, ASecondSignerWaitsForTheFirstAndAppendsBehindIt) {
-  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
-  const int held = open(dir.file("reply.msg").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  PtySession session(options());
-  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
-  session.send("1");
-  ASSERT_TRUE(session.waitForScreenText("being signed elsewhere")) << session.screenText();
+// While another program holds the reply's lock, row 24 says that the reply is being signed
+// elsewhere and how to leave, and the signing waits. Once the lock is let go, the signature goes
+// behind what the other wrote; Esc ends the wait instead, the reply untouched, as key 0 does.
+TEST_F(PennetRoadInTerminal, ASecondSignerWaitsForTheFirstUntilItLetsGoOrEscIsPressed) {
   const std::string others = "signed elsewhere\r\n";
-  ASSERT_EQ(pwrite(held, others.data(), others.size(), static_cast<off_t>(original.size())),
-            static_cast<ssize_t>(others.size()));
-  close(held);
-  EXPECT_EQ(session.waitForExit(), 0);
-  EXPECT_EQ(dir.read("reply.msg"), original + others + "-- \r\nAlice\r\n" + bareStamp + "\r\n");
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Esc" : "let go");
+    dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+    dir.write("reply.msg", original);
+    const int held = holdReplyLock(dir.file("reply.msg"));
+    ASSERT_GE(held, 0);
+    PtySession session(options());
+    ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+    session.send("1");
+    ASSERT_TRUE(session.waitForText(24, "being signed elsewhere: waiting. Esc leaves it as it is")) << session.screenText();
+    if (escape) {
+      session.send(keys::escape);
+    } else {
+      ASSERT_EQ(pwrite(held, others.data(), others.size(), static_cast<off_t>(original.size())),
+                static_cast<ssize_t>(others.size()));
+      close(held);
+    }
+    EXPECT_EQ(session.waitForExit(), 0);
+    if (escape) close(held);
+    EXPECT_EQ(dir.read("reply.msg"), escape ? original : original + others + "-- \r\nAlice\r\n" + bareStamp + "\r\n");
+  }
 }
 
 // A resize while F10's shell has the terminal is seen when the menu comes back: the menu is drawn

@@ -1,8 +1,11 @@
 // The start-up pass: the reply's path, the reading of PENNET.CFG, what a restart keeps,
 // and the notice when the configuration is missing.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tests/finisher/pennet_fixture.h"
+#include "console/append_record.h"
 #include "tests/support/host_only.h"
 
 namespace pennet_testing {
@@ -195,6 +198,96 @@ TEST_F(Restart, MovingToADirectoryWithoutConfigurationEndsWithTheNotice) {
   EXPECT_EQ(runPennet(), 0);
   EXPECT_EQ(textAt(finalScreen(), 14, 13, 5), "N O  ");
   EXPECT_FALSE(dir.exists("reply.msg"));
+}
+
+}  // namespace
+}  // namespace pennet_testing
+
+namespace pennet_testing {
+namespace {
+
+// A signing of reply.msg that was cut short: the record the run wrote before touching the reply.
+class CutShortSigning : public PennetRun {
+ protected:
+  CutShortSigning() {
+    platform.environment["XDG_STATE_HOME"] = dir.file("state").string();
+    configure(allOff);
+    dir.write("reply.msg", words);
+  }
+
+  std::filesystem::path recordFile() const {
+    struct stat status {};
+    EXPECT_EQ(stat(dir.file("reply.msg").string().c_str(), &status), 0);
+    return dir.file("state/pennet/" + console::recordNameOf({static_cast<std::uint64_t>(status.st_dev),
+                                                              static_cast<std::uint64_t>(status.st_ino)}));
+  }
+
+  // The run was writing `signing` behind the words when it was stopped; the reply holds `left`.
+  void cutShort(const std::string& left) {
+    struct stat status {};
+    ASSERT_EQ(stat(dir.file("reply.msg").string().c_str(), &status), 0);
+    const std::string replyPath = dir.file("reply.msg").string();
+    const console::EncodedRecord record = console::encodeRecord(
+        {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+         static_cast<std::int64_t>(words.size()),
+         static_cast<std::int64_t>(words.size()),
+         "",
+         signing,
+         replyPath});
+    dir.write(recordFile().lexically_relative(dir.path()).string(),
+              record.head + std::string(record.text) + std::string(record.hostPath));
+    dir.write("reply.msg", left);
+  }
+
+  const std::string words = "Hello Bob,\n";
+  const std::string signing = "-- \nAlice\n*Pennet 2.0 * \n";
+};
+
+TEST_F(CutShortSigning, APartOfASignatureIsTakenAwayBeforeTheMenu) {
+  POSIX_HOST_ONLY();
+  cutShort(words + signing.substr(0, 7));
+  terminal.setInteractive(true);
+  typeKeys({"0"});
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), words);
+  EXPECT_FALSE(std::filesystem::exists(recordFile()));
+}
+
+TEST_F(CutShortSigning, TheMenuShowsWhatBecameOfTheSigning) {
+  POSIX_HOST_ONLY();
+  cutShort(words + signing.substr(0, 7));
+  terminal.setInteractive(true);
+  Job job;
+  runStage([&](Services& services) {
+    finisher::startUpPass(services, job);
+    finisher::mainMenu(services, job);
+  });
+  EXPECT_EQ(job.notice, "A signing of this reply was cut short: the reply is as it was before it.");
+  EXPECT_NE(textAt(finalScreen(), 24, 1, 80).find(job.notice), std::string::npos) << textAt(finalScreen(), 24, 1, 80);
+}
+
+// Signed whole before the stop: nothing is signed again, the run goes on to the spell-check offer.
+TEST_F(CutShortSigning, ASigningFoundWholeIsNotMadeAgain) {
+  POSIX_HOST_ONLY();
+  cutShort(words + signing);
+  typeKeys({"3"});
+  EXPECT_EQ(runPennet(), 0);
+  EXPECT_EQ(reply(), words + signing);
+  EXPECT_FALSE(std::filesystem::exists(recordFile()));
+  EXPECT_NE(terminal.report().find("cut short after its last byte: the reply is signed."), std::string::npos);
+}
+
+TEST_F(CutShortSigning, AReplyChangedSinceIsRefusedAndKept) {
+  POSIX_HOST_ONLY();
+  const std::string changed = words + signing.substr(0, 7) + " and a word of mine";
+  cutShort(changed);
+  typeKeys({"3"});
+  EXPECT_EQ(runPennet(), 255);
+  EXPECT_EQ(reply(), changed);
+  EXPECT_TRUE(std::filesystem::exists(recordFile()));
+  EXPECT_NE(terminal.report().find("File already exists"), std::string::npos) << terminal.report();
+  EXPECT_NE(terminal.report().find(recordFile().string() + " holds what the append overwrote"), std::string::npos)
+      << terminal.report();
 }
 
 }  // namespace
