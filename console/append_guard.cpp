@@ -90,10 +90,12 @@ bool AppendGuard::putBack(host::FileHandle file, std::vector<Text>& notes) {
   // Text that another program put behind the appended bytes is not cut away (a size that cannot
   // be read shows none).
   std::int64_t size = 0;
-  const bool othersText = host::hostFileSize(file, size) == 0 && size > std::max(reach_, originalSize_);
-  // A file of its old size needs no cut (which may be the very call that failed).
+  const bool sizeKnown = host::hostFileSize(file, size) == 0;
+  const bool othersText = sizeKnown && size > std::max(reach_, originalSize_);
+  // A file known to have its old size needs no cut (which may be the very call that failed).
   const bool back = tailBack && !othersText &&
-                    (size == originalSize_ || retried([&] { return host::truncateHostFile(file, originalSize_); })) &&
+                    ((sizeKnown && size == originalSize_) ||
+                     retried([&] { return host::truncateHostFile(file, originalSize_); })) &&
                     retried([&] { return host::syncHostFile(file); });
   if (back) {
     wrote_ = false;

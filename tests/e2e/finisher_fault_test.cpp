@@ -32,6 +32,7 @@ struct ReplyKind {
 const std::vector<ReplyKind> replyKinds = {
     {"line feeds", "Hello Bob,\n", "Hello Bob,\n-- \nAlice\n" + bareStamp + "\n"},
     {"no last line end", "Hello Bob,", "Hello Bob,\n-- \nAlice\n" + bareStamp + "\n"},
+    {"empty", "", "-- \nAlice\n" + bareStamp + "\n"},
     {"end-of-file mark and padding", std::string("Hello Bob,\r\n\x1a\0\0", 15),
      "Hello Bob,\r\n-- \r\nAlice\r\n" + bareStamp + "\r\n"},
 };
