@@ -20,8 +20,6 @@
 namespace console {
 namespace {
 
-char lowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string joinHost(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
@@ -169,6 +167,17 @@ Text dosDirectoryOf(std::string_view hostDirectory) {
   return toCapitals(path);
 }
 
+namespace {
+
+// A directory on the way could not be searched: nothing is known to be found there.
+HostPath searchFailed(HostPath path, int error) {
+  path.error = error;
+  path.lastPartFound = false;
+  return path;
+}
+
+}  // namespace
+
 HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownDirectory) {
   std::vector<std::string> parts = splitDosParts(fullDosPath.substr(std::min<std::size_t>(2, fullDosPath.size())));
   HostPath result{"/", false, true};
@@ -177,23 +186,15 @@ HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownD
   for (std::size_t i = known; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
     Entry entry = result.directoryMissing ? Entry{} : findEntry(result.path, parts[i]);
-    if (entry.error) {
-      result.error = entry.error;
-      return result;
-    }
+    if (entry.error) return searchFailed(std::move(result), entry.error);
     std::string name = entry.name.value_or(parts[i]);
-    if (last && !entry.name) {
-      for (char& c : name) c = lowerLetter(c);
-    }
+    if (last && !entry.name) name = toSmallLetters(name);
     result.path = joinHost(result.path, name);
     if (last) {
       result.lastPartFound = entry.name.has_value();
     } else if (!result.directoryMissing) {
       int state = directoryState(result.path);
-      if (state > 0) {
-        result.error = state;
-        return result;
-      }
+      if (state > 0) return searchFailed(std::move(result), state);
       result.directoryMissing = state < 0;
     }
   }
