@@ -119,11 +119,7 @@ Text cp437CellsOfUtf8(std::string_view text) {
 }
 
 std::optional<Charset> charsetNamed(std::string_view name) {
-  const Text lower = [&] {
-    Text text(name);
-    for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return text;
-  }();
+  const Text lower = toSmallLetters(name);
   if (lower == "cp437" || lower == "ibm437") return Charset::cp437;
   if (lower == "latin1" || lower == "iso-8859-1" || lower == "iso8859-1") return Charset::latin1;
   if (lower == "utf-8" || lower == "utf8") return Charset::utf8;

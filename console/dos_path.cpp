@@ -16,9 +16,6 @@ bool isRefused(char c) {
   return code < 32 || std::string_view("\"+,:;<=>[]|").find(c) != std::string_view::npos;
 }
 
-char lowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool namesDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
 
 }  // namespace
@@ -41,7 +38,7 @@ std::vector<std::string> splitDosParts(std::string_view path) {
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerLetter(a[i]) != lowerLetter(b[i])) return false;
+    if (smallLetterOf(a[i]) != smallLetterOf(b[i])) return false;
   }
   return true;
 }
@@ -53,9 +50,9 @@ bool isBelow(std::string_view path, std::string_view directory) {
 
 FullDosPath makeFullDosPath(std::string_view path, std::string_view currentDirectory) {
   Text directory(currentDirectory);
-  char drive = namesDrive(directory) ? upperLetter(directory[0]) : 'C';
+  char drive = namesDrive(directory) ? capitalOf(directory[0]) : 'C';
   if (namesDrive(path)) {
-    drive = upperLetter(path[0]);
+    drive = capitalOf(path[0]);
     std::optional<Text> onDrive = driveDirectory(drive, currentDirectory);
     if (!onDrive) return {{}, error::deviceUnavailable};
     directory = *onDrive;

@@ -6,7 +6,7 @@ namespace console {
 
 std::uint8_t altScanCodeOf(char character) {
   static constexpr std::string_view topRow = "qwertyuiop", middleRow = "asdfghjkl", bottomRow = "zxcvbnm";
-  const char lower = (character >= 'A' && character <= 'Z') ? static_cast<char>(character + 32) : character;
+  const char lower = smallLetterOf(character);
   if (auto at = topRow.find(lower); at != std::string_view::npos) return static_cast<std::uint8_t>(16 + at);
   if (auto at = middleRow.find(lower); at != std::string_view::npos) return static_cast<std::uint8_t>(30 + at);
   if (auto at = bottomRow.find(lower); at != std::string_view::npos) return static_cast<std::uint8_t>(44 + at);

@@ -36,9 +36,13 @@ Text trimLeadingBlanks(std::string_view text) {
 
 Text toCapitals(std::string_view text) {
   Text result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = capitalOf(c);
+  return result;
+}
+
+Text toSmallLetters(std::string_view text) {
+  Text result(text);
+  for (char& c : result) c = smallLetterOf(c);
   return result;
 }
 

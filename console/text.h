@@ -19,8 +19,11 @@ Text middlePart(std::string_view text, long start);
 long findText(std::string_view haystack, std::string_view needle);
 // Drops leading blanks (code 32 only; tabs stay).
 Text trimLeadingBlanks(std::string_view text);
-// Letters a to z become A to Z; every other code is kept.
+// Letters a to z become A to Z, or A to Z become a to z; every other code is kept.
+constexpr char capitalOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char smallLetterOf(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 Text toCapitals(std::string_view text);
+Text toSmallLetters(std::string_view text);
 Text blanks(long n);
 Text copies(long n, std::uint8_t character);
 Text character(std::uint8_t code);

@@ -8,13 +8,9 @@
 
 #include "console/charset.h"
 #include "console/host.h"
+#include "console/text.h"
 
 namespace console::host {
-
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
 
 namespace {
 
@@ -68,7 +64,7 @@ std::string localeName() {
 }
 
 bool localeIsUtf8() {
-  const std::string locale = lowerCase(localeName());
+  const std::string locale = toSmallLetters(localeName());
   return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
 }
 

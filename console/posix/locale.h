@@ -9,7 +9,5 @@ namespace console::host {
 std::string localeName();
 // True when the locale's name says UTF-8.
 bool localeIsUtf8();
-// The text with its ASCII capitals in lower case, for names that the environment spells as it likes.
-std::string lowerCase(std::string text);
 
 }  // namespace console::host

@@ -1,4 +1,5 @@
 #include "console/host.h"
+#include "console/text.h"
 
 #include <unistd.h>
 
@@ -26,11 +27,11 @@ std::string environmentText(const char* name) {
 // True colour when COLORTERM says so or terminfo counts 2^24 colours; the 256-colour palette when
 // TERM's name or terminfo says 256 colours; else the 16 colours every colour terminal has.
 ColourDepth colourDepth(const std::string& term, const std::optional<std::string>& entry) {
-  const std::string colourTerm = lowerCase(environmentText("COLORTERM"));
+  const std::string colourTerm = toSmallLetters(environmentText("COLORTERM"));
   if (colourTerm == "truecolor" || colourTerm == "24bit") return ColourDepth::trueColour;
   const long colours = entry ? coloursOfEntry(*entry).value_or(0) : 0;
   if (colours >= 1L << 24) return ColourDepth::trueColour;
-  if (colours >= 256 || lowerCase(term).find("256col") != std::string::npos) return ColourDepth::palette256;
+  if (colours >= 256 || toSmallLetters(term).find("256col") != std::string::npos) return ColourDepth::palette256;
   return ColourDepth::ansi16;
 }
 

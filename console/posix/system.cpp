@@ -15,8 +15,6 @@ namespace {
 
 constexpr int hiddenAttribute = 2;
 
-char upperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The name pattern of the file probe: "?" takes exactly one character, "*" any run of them (none
 // included), everything else one character equal without regard to the case of a to z. Names are
 // the host's long names, so "*" is not bounded by a dot: "*.MSG" matches "reply.msg" and
@@ -28,7 +26,7 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       starAt = p++;
       starName = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || upperLetter(pattern[p]) == upperLetter(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || capitalOf(pattern[p]) == capitalOf(name[n]))) {
       ++p;
       ++n;
     } else if (starAt != std::string_view::npos) {
