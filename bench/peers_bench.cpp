@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
-#include "tests/support/temp_dir.h"
+#include "harness/pty_session.h"
+#include "harness/temp_dir.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@ foreach(target gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
-add_library(test_support STATIC support/temp_dir.cpp)
+add_library(test_support STATIC ${PROJECT_SOURCE_DIR}/harness/temp_dir.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(test_support PUBLIC -include ${CMAKE_CURRENT_SOURCE_DIR}/windows/posix_compat.h)
 target_link_libraries(test_support PUBLIC console console_testing gtest)

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
+#include "harness/program_run.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "console/posix/host_terminal.h"
 #include "console/posix/terminfo.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

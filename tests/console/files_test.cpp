@@ -11,7 +11,7 @@
 #include "console/line_reader.h"
 #include "console/testing/memory_platform.h"
 #include "tests/support/raised_error.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

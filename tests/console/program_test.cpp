@@ -6,7 +6,7 @@
 #include "console/testing/memory_platform.h"
 #include "console/testing/memory_terminal.h"
 #include "console/run_time_error.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "tests/support/host_only.h"
 
 namespace {

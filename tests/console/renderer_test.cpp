@@ -12,7 +12,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "tests/support/cell_look.h"
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 #include "tests/support/sgr.h"
 
 namespace console {

@@ -15,7 +15,7 @@
 #include "console/host.h"
 #include "console/testing/memory_platform.h"
 #include "tests/support/host_only.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace console::setup {
 namespace {

@@ -15,7 +15,7 @@
 #include "console/testing/memory_terminal.h"
 #include "console/posix/platform.h"
 #include "tests/support/raised_error.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

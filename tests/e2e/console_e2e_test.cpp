@@ -19,9 +19,9 @@
 #include "console/screen_text.h"
 #include "console/screen.h"
 #include "tests/driver/driver_script.h"
-#include "tests/support/program_run.h"
+#include "harness/program_run.h"
 #include "tests/support/cell_look.h"
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 #include "tests/support/tmux_session.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
+#include "harness/program_run.h"
+#include "harness/temp_dir.h"
 
 namespace pennet_e2e {
 

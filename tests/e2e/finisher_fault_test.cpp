@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "tests/e2e/finisher_e2e_support.h"
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 namespace pennet_e2e {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "tests/e2e/finisher_e2e_support.h"
 #include "tests/support/cell_look.h"
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 #include "tests/support/sgr.h"
 #include "tests/support/tmux_session.h"
 

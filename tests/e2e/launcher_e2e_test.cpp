@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program_run.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/temp_dir.h"
+#include "harness/program_run.h"
+#include "harness/pty_session.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/finisher_e2e_support.h"
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 
 namespace pennet_e2e {
 namespace {

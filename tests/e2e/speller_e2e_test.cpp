@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "tests/e2e/finisher_e2e_support.h"
-#include "tests/support/child_process.h"
-#include "tests/support/pty_session.h"
+#include "harness/child_process.h"
+#include "harness/pty_session.h"
 
 namespace pennet_e2e {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/e2e/finisher_e2e_support.h"
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 
 namespace pennet_e2e {
 namespace {

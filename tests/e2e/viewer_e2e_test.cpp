@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/e2e/finisher_e2e_support.h"
-#include "tests/support/pty_session.h"
-#include "tests/support/temp_dir.h"
+#include "harness/pty_session.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "finisher/finisher.h"
 #include "finisher/list_viewer.h"
 #include "tests/support/screen_picture.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

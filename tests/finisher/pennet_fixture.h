@@ -15,7 +15,7 @@
 #include "console/screen.h"
 #include "finisher/finisher.h"
 #include "tests/support/screen_picture.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace pennet_testing {
 

@@ -16,7 +16,7 @@
 #include "console/screen_text.h"
 #include "console/program.h"
 #include "console/system.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "tests/support/host_only.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "console/testing/memory_platform.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

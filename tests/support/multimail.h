@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 #include "tests/support/tmux_session.h"
 
 namespace testing_support {

@@ -1,6 +1,6 @@
 // The pseudo-terminal harness itself: small shell programs whose output is known exactly, read
 // back through the emulator.
-#include "tests/support/pty_session.h"
+#include "harness/pty_session.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace testing_support {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_dir.h"
+#include "harness/child_process.h"
+#include "harness/program_run.h"
+#include "harness/temp_dir.h"
 
 namespace testing_support {
 

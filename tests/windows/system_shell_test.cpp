@@ -15,7 +15,7 @@
 #include "console/windows/platform.h"
 #include "finisher/finisher.h"
 #include "launcher/launcher.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "console/windows/wide_text.h"
 #include "console/windows/platform.h"
 #include "tests/support/raised_error.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "console/host.h"
 #include "console/testing/memory_platform.h"
-#include "tests/support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace editor_wrapper {
 namespace {

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/pc_palette.h"
+#include "harness/child_process.h"
+#include "harness/pc_palette.h"
 
 namespace testing_support {
 
