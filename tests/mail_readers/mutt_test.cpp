@@ -54,6 +54,23 @@ class MuttTest : public MailReaderTest {
     return session;
   }
 
+  // PENNET's menu: the signature key, then the answer to the spell panel.
+  void signAndAnswerSpellPanel(TmuxSession& session, const std::string& answer) {
+    ASSERT_TRUE(session.waitForText("Select Signature")) << session.capture();
+    session.sendLiteral(signatureKey);
+    ASSERT_TRUE(session.waitForText("Run Spell Checker")) << session.capture();
+    session.sendLiteral(answer);
+  }
+
+  // mutt's compose menu: the reply sent, then mutt left.
+  void sendAndQuit(TmuxSession& session) {
+    ASSERT_TRUE(session.waitForText("Mutt: Compose")) << session.capture();
+    session.sendLiteral("y");
+    ASSERT_TRUE(session.waitForText("Mail sent")) << session.capture();
+    session.sendLiteral("q");
+    ASSERT_TRUE(session.waitForExit().has_value());
+  }
+
   // The body of the sent message: what follows the headers' blank line.
   std::string sentBody() const {
     const std::string message = home.read("sent");
@@ -66,15 +83,8 @@ class MuttTest : public MailReaderTest {
 
 TEST_F(MuttTest, SentReplyHoldsTheUsersWordsSignatureAndStampOnce) {
   auto session = startReply();
-  ASSERT_TRUE(session->waitForText("Select Signature")) << session->capture();
-  session->sendLiteral(signatureKey);
-  ASSERT_TRUE(session->waitForText("Run Spell Checker")) << session->capture();
-  session->sendLiteral("n");
-  ASSERT_TRUE(session->waitForText("Mutt: Compose")) << session->capture();
-  session->sendLiteral("y");
-  ASSERT_TRUE(session->waitForText("Mail sent")) << session->capture();
-  session->sendLiteral("q");
-  ASSERT_TRUE(session->waitForExit().has_value());
+  ASSERT_NO_FATAL_FAILURE(signAndAnswerSpellPanel(*session, "n"));
+  ASSERT_NO_FATAL_FAILURE(sendAndQuit(*session));
 
   expectSignedOnce(linesOf(sentBody()), {});
 }
@@ -84,15 +94,8 @@ TEST_F(MuttTest, SentReplyHoldsTheUsersWordsSignatureAndStampOnce) {
 TEST_F(MuttTest, TheSpellCheckSeesOnlyTheUsersWordsAndTheCorrectionIsSent) {
   useCheckerStandIn();
   auto session = startReply();
-  ASSERT_TRUE(session->waitForText("Select Signature")) << session->capture();
-  session->sendLiteral(signatureKey);
-  ASSERT_TRUE(session->waitForText("Run Spell Checker")) << session->capture();
-  session->sendLiteral("y");
-  ASSERT_TRUE(session->waitForText("Mutt: Compose")) << session->capture();
-  session->sendLiteral("y");
-  ASSERT_TRUE(session->waitForText("Mail sent")) << session->capture();
-  session->sendLiteral("q");
-  ASSERT_TRUE(session->waitForExit().has_value());
+  ASSERT_NO_FATAL_FAILURE(signAndAnswerSpellPanel(*session, "y"));
+  ASSERT_NO_FATAL_FAILURE(sendAndQuit(*session));
   expectCheckedOnlyTheUsersWords(linesOf(sentBody()), {});
 }
 
@@ -103,19 +106,12 @@ TEST_F(MuttTest, AspellChecksOnlyTheUsersWords) {
   if (testing_support::runProgram({.argv = {"sh", "-c", "command -v aspell"}}).status != 0) GTEST_SKIP() << "aspell is not installed";
   setEditorAction("printf 'See you at the meeeting.\\n' >\"$reply\"");
   auto session = startReply();
-  ASSERT_TRUE(session->waitForText("Select Signature")) << session->capture();
-  session->sendLiteral(signatureKey);
-  ASSERT_TRUE(session->waitForText("Run Spell Checker")) << session->capture();
-  session->sendLiteral("y");
+  ASSERT_NO_FATAL_FAILURE(signAndAnswerSpellPanel(*session, "y"));
   ASSERT_TRUE(session->waitForText("meeeting")) << session->capture();
   session->sendLiteral("r");
   ASSERT_TRUE(session->waitForText("With:")) << session->capture();
   session->sendLiteral("meeting\r");
-  ASSERT_TRUE(session->waitForText("Mutt: Compose")) << session->capture();
-  session->sendLiteral("y");
-  ASSERT_TRUE(session->waitForText("Mail sent")) << session->capture();
-  session->sendLiteral("q");
-  ASSERT_TRUE(session->waitForExit().has_value());
+  ASSERT_NO_FATAL_FAILURE(sendAndQuit(*session));
   tools.write("edited", "See you at the meeting.\n");
   expectSignedOnce(linesOf(sentBody()), {});
 }
