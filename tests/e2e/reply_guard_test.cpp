@@ -55,23 +55,27 @@ TEST_F(ReplyGuard, ADirectoryFifoOrSocketAsTheReplyIsRefusedWithNothingWritten) 
   const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::string socketPath = dir.file("socket").string();
-  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  // A socket's name takes at most 107 bytes, so it lies in a short folder of its own under /tmp
+  // whatever TMPDIR is.
+  char socketFolder[] = "/tmp/pennet-socket-XXXXXX";
+  ASSERT_NE(mkdtemp(socketFolder), nullptr);
+  const std::string socketPath = std::string(socketFolder) + "/socket";
   socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   // A reader on the FIFO would see any byte written to it.
   const int fifoReader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fifoReader, 0);
-  for (const char* name : {"folder", "fifo", "socket"}) {
+  for (const std::string& name : {std::string("folder"), std::string("fifo"), socketPath}) {
     SCOPED_TRACE(name);
     expectRefused(sign(name));
   }
   char byte = 0;
   EXPECT_LE(read(fifoReader, &byte, 1), 0) << "a byte reached the FIFO";
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
-  EXPECT_TRUE(std::filesystem::is_socket(dir.file("socket")));
+  EXPECT_TRUE(std::filesystem::is_socket(socketPath));
   close(fifoReader);
   close(socketFd);
+  std::filesystem::remove_all(socketFolder);
 }
 
 // A disk named as the reply (a slip of tab completion) is never written to. The disk here is a
