@@ -4,6 +4,9 @@
 # with capture-pane, the reply's bytes checked exactly.
 # Usage: tests/windows/e2e.sh <Windows build directory>; WINEPREFIX must name a ready prefix.
 set -euo pipefail
+# The checks read UTF-8 glyphs from the pane and make a folder named with a non-ASCII letter:
+# a UTF-8 locale whatever the caller's own (a login shell may set none).
+export LC_ALL=C.UTF-8
 build=$(cd "$1" && pwd)
 source=$(cd "$(dirname "$0")/../.." && pwd)
 project_version=$(sed -n 's/^project(pennet VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
