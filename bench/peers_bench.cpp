@@ -5,7 +5,10 @@
 // round against its anchor in the same run; a goal is met only when the median over the rounds
 // meets it, and the spread over the rounds is printed beside it.
 //
-//   cmake --build build --target bench && build/bench_peers_bench [rounds]
+//   cmake --build build --target bench && build/bench_peers_bench [rounds [round...]]
+//
+// The rounds (menu, pager, long-line, folder, signature, launcher, wrapper) can be named to take
+// only those.
 //
 // Wake-ups are the voluntary context switches of the waiting process; bytes are what the program
 // sends until the terminal has been quiet for a moment; times run from the same point on both
@@ -710,24 +713,41 @@ bool allMet() {
 
 }  // namespace
 
+// The rounds a run takes: all of them, or those named after the number of rounds.
+const std::vector<std::string> roundNames = {"menu", "pager", "long-line", "folder", "signature", "launcher", "wrapper"};
+
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::vector<std::string> named(argv + std::min(argc, 2), argv + argc);
+  for (const std::string& name : named) {
+    if (std::find(roundNames.begin(), roundNames.end(), name) == roundNames.end()) {
+      std::fprintf(stderr, "no round named %s; the rounds are:", name.c_str());
+      for (const std::string& known : roundNames) std::fprintf(stderr, " %s", known.c_str());
+      std::fprintf(stderr, "\n");
+      return 2;
+    }
+  }
+  const auto takes = [&named](const std::string& name) {
+    return named.empty() || std::find(named.begin(), named.end(), name) != named.end();
+  };
   std::printf("PENNET and PENRUN beside less, dialog and a minimal launcher: %d rounds, 80x25 pseudo-terminal\n",
               rounds);
   std::printf("setting up the list files, the long lines and the crowded folder...\n");
   std::fflush(stdout);
 
   std::deque<ListFile> listFiles;
-  listFiles.emplace_back("varied text", variedLines(cappedLines), true);
-  listFiles.emplace_back("digit-only lines", digitLines(cappedLines), true);
-  listFiles.emplace_back("16,384 lines of 10,000 chars", wideLines(cappedLines), false);
+  if (takes("pager")) {
+    listFiles.emplace_back("varied text", variedLines(cappedLines), true);
+    listFiles.emplace_back("digit-only lines", digitLines(cappedLines), true);
+    listFiles.emplace_back("16,384 lines of 10,000 chars", wideLines(cappedLines), false);
+  }
   for (ListFile& file : listFiles) {
     writeSetUp(file.dir, "true\n;\n;\n;\n;\n");
     file.dir.write("pennet.lst", joined(file.lines));
   }
 
   TempDir smallLineDir, largeLineDir;
-  const std::string smallLine = words(50'000), largeLine = words(50'000'000);
+  const std::string smallLine = words(50'000), largeLine = takes("long-line") ? words(50'000'000) : "";
   writeSetUp(smallLineDir, ";\n;\n;\n;\n;\n");
   writeSetUp(largeLineDir, ";\n;\n;\n;\n;\n");
   smallLineDir.write("pennet.lst", smallLine + "\nsecond line\n");
@@ -741,14 +761,14 @@ int main(int argc, char** argv) {
     dir->write("pennet.lst", joined(folderLines));
   }
   for (int entry = 0; entry < 5; ++entry) small.write("entry" + std::to_string(entry), "");
-  for (int entry = 0; entry < 100'000; ++entry) {
+  for (int entry = 0; takes("folder") && entry < 100'000; ++entry) {
     const int fd = open(crowded.file("entry" + std::to_string(entry)).c_str(), O_CREAT | O_WRONLY, 0644);
     if (fd >= 0) close(fd);
   }
 
   TempDir largeSignature;
   writeSetUp(largeSignature, "true\n;\n;\n;\n;\n");
-  largeSignature.write("PENNET.001", joined(variedLines(1'000'000)));
+  if (takes("signature")) largeSignature.write("PENNET.001", joined(variedLines(1'000'000)));
 
   TempDir launcher;
   launcher.write("bat.loc", "/bin/true\n");
@@ -763,13 +783,13 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     std::printf("round %d...\n", round);
     std::fflush(stdout);
-    menuRound();
-    pagerRound(listFiles);
-    longLineRound(smallLineDir, smallLine, largeLineDir, largeLine);
-    crowdedFolderRound(small, crowded, folderLines);
-    largeSignatureRound(largeSignature);
-    launcherRound(launcher);
-    wrapperRound(wrapper);
+    if (takes("menu")) menuRound();
+    if (takes("pager")) pagerRound(listFiles);
+    if (takes("long-line")) longLineRound(smallLineDir, smallLine, largeLineDir, largeLine);
+    if (takes("folder")) crowdedFolderRound(small, crowded, folderLines);
+    if (takes("signature")) largeSignatureRound(largeSignature);
+    if (takes("launcher")) launcherRound(launcher);
+    if (takes("wrapper")) wrapperRound(wrapper);
   }
   printFigures();
   const bool met = allMet();
