@@ -19,6 +19,8 @@ constexpr char ctrlZ = 26;
 constexpr std::int64_t appendWindow = 128;
 // Bytes appended are written in blocks of this size.
 constexpr std::size_t writeBufferSize = 128 * 1024;
+// What a whole append holds beyond a copied file: room for a few lines behind it.
+constexpr std::size_t roomBehindCopy = 4096;
 
 enum class Mode { reading, appending };
 
@@ -380,10 +382,25 @@ void Files::writeLine(int number, const Text& text) {
   file.atLineStart = true;
 }
 
+namespace {
+
+// A whole append holds all it writes until its close: it makes room at once for the rest of the
+// source as copyLines writes it (each line end as the target's, an unended last line ended) and
+// for a few lines behind it, so that the held bytes are never moved to a larger place.
+void makeRoomForCopy(const Files::OpenFile& source, Files::OpenFile& target) {
+  std::int64_t size = 0;
+  if (host::hostFileSize(source.handle, size) != 0) return;  // the copy reads what there is
+  const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(0, size - source.reader->nextOffset()));
+  target.held.reserve(target.held.size() + (rest + 1) * target.lineEnd.size() + roomBehindCopy);
+}
+
+}  // namespace
+
 void Files::copyLines(int from, int to) {
   OpenFile& source = fileFor(open_, from, address::readLine);
   if (source.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
   OpenFile& target = appendingFile(to);
+  if (target.whole) makeRoomForCopy(source, target);
   source.reader->takeRestAsLines([&](std::string_view lines) {
     target.atLineStart = true;
     if (target.lineEnd == "\n") return hold(target, to, lines);
