@@ -604,7 +604,8 @@ double medianTerminalMs(const std::vector<std::string>& argv, const std::string&
 }
 
 // A 50 MB signature: PENNET from its key to the spell panel (the signature and the stamp line
-// appended and brought to the disk), beside cat appending the same file.
+// appended and brought to the disk), beside cat appending the same file and then syncing it, and
+// beside cat alone.
 void largeSignatureRound(const TempDir& dir) {
   dir.write("reply.msg", "Hello Bob,\n");
   PtySession session(pennetIn(dir.path()));
@@ -633,8 +634,10 @@ void largeSignatureRound(const TempDir& dir) {
   dir.write("copy.msg", "Hello Bob,\n");
   const double syncedMs =
       medianScriptedMs({"/bin/sh", "-c", "cat PENNET.001 >> copy.msg && sync copy.msg"}, dir.path().string(), 1);
-  record("ms, a 50 MB signature appended", "cat >>", atMostTimes(2), {pennetMs, catMs});
-  record("ms, a 50 MB signature appended, beside a synced copy", "cat >>, sync", {Goal::shownOnly, 0}, {pennetMs, syncedMs});
+  // The goal is set against the copy that does the same job; the unsynced copy is shown beside it.
+  record("ms, a 50 MB signature appended, anchor: cat >> and sync", "cat >>, sync", atMostTimes(2),
+         {pennetMs, syncedMs});
+  record("ms, a 50 MB signature appended, beside cat >> unsynced", "cat >>", {Goal::shownOnly, 0}, {pennetMs, catMs});
 }
 
 // PENRUN beside the minimal launcher, both running bat.loc's /bin/true with two arguments.
