@@ -64,8 +64,8 @@ void AppendGuard::recordIn(std::string recordPath, host::FileIdentity identity) 
 void AppendGuard::beforeWrite(std::int64_t writeAt, std::string_view bytes, std::vector<Text>& notes,
                               Address address) {
   if (!recordPath_.empty() && !recordWritten_) {
-    const EncodedRecord record = encodeRecord({identity_, originalSize_, writeAt, originalTail_, bytes, hostPath_});
-    const int failure = host::writeHostFileDurably(recordPath_, {record.head, record.text, record.hostPath});
+    const std::string record = encodeRecord(recordOf(identity_, originalSize_, writeAt, originalTail_, bytes, hostPath_));
+    const int failure = host::writeHostFileDurably(recordPath_, {record});
     // A record that may have reached its name without being sure on the disk is taken away.
     if (failure != 0) (void)host::removeHostFile(recordPath_);
     raiseOnFailure(failure, address);
@@ -150,8 +150,8 @@ CutShort putRightCutShort(host::FileHandle file, const std::string& hostPath, co
   }
   if (state == AppendState::changed) {
     notes.push_back(hostPath + " was changed after an append to it was cut short. " + recordPath +
-                    " holds what the append overwrote and what it was writing: make the reply right, then remove "
-                    "that record.");
+                    " holds what the append overwrote and how long a text it was writing: make the reply right, "
+                    "then remove that record.");
     raiseRunTimeError(error::fileAlreadyExists, address);
   }
   if (state == AppendState::begun) raiseOnFailure(restoreFrom(file, *record), address);

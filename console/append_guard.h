@@ -45,7 +45,8 @@ class AppendGuard {
   // Nothing is kept beside the file: a whole append without a place for its record.
   void keepNothingBeside() { keepBeside_ = false; }
   // Called before bytes are written at `writeAt`: the first time, the record of the append (a
-  // whole append writes all its bytes at once, and the record holds them), else the bytes the
+  // whole append writes all its bytes at once, in writes that each end on a multiple of
+  // appendPieceSize or at the bytes' end, and the record holds their digests), else the bytes the
   // append overwrites are kept in a file beside it.
   void beforeWrite(std::int64_t writeAt, std::string_view bytes, std::vector<Text>& notes, Address address);
   // Puts the file back as it was before anything was appended; when that cannot be finished, the

@@ -1,22 +1,99 @@
 #include "console/append_record.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace console {
 namespace {
 
-const std::string_view recordMagic = "PENNET append record 1\n";
+// The magic lines of records that keep digests of the text and of the earlier ones that kept the
+// text itself; both are as long.
+const std::string_view recordMagic = "PENNET append record 2\n";
+const std::string_view wholeTextMagic = "PENNET append record 1\n";
+constexpr std::size_t digestBytes = 8;
+
+constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ull, prime2 = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t wordAt(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t stir(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane + word * prime2, 31) * prime1; }
+
+// Spreads every bit of the value over all the bits of the digest.
+std::uint64_t avalanche(std::uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xFF51AFD7ED558CCDull;
+  value ^= value >> 33;
+  value *= 0xC4CEB9FE1A85EC53ull;
+  return value ^ (value >> 33);
+}
+
+// Where the piece of the text that starts `from` bytes into it ends: at the file's next page
+// boundary, or at the text's end.
+std::size_t pieceEnd(std::int64_t writeAt, std::size_t textSize, std::size_t from) {
+  const std::int64_t at = writeAt + static_cast<std::int64_t>(from);
+  const std::int64_t boundary = (at / appendPieceSize + 1) * appendPieceSize;
+  return std::min(textSize, static_cast<std::size_t>(boundary - writeAt));
+}
+
+std::uint64_t pieceCount(std::int64_t writeAt, std::int64_t textSize) {
+  if (textSize == 0) return 0;
+  return static_cast<std::uint64_t>((writeAt + textSize - 1) / appendPieceSize - writeAt / appendPieceSize + 1);
+}
+
+std::vector<std::uint64_t> digestsOfPieces(std::int64_t writeAt, std::string_view text) {
+  std::vector<std::uint64_t> digests;
+  digests.reserve(pieceCount(writeAt, static_cast<std::int64_t>(text.size())));
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = pieceEnd(writeAt, text.size(), from);
+    digests.push_back(digestOf(text.substr(from, end - from)));
+    from = end;
+  }
+  return digests;
+}
 
 }  // namespace
 
-EncodedRecord encodeRecord(const AppendRecord& record) {
+// Four lanes take the text 32 bytes at a time, each stirring a word into its state; what is left
+// over is stirred into their sum, which the length also enters.
+std::uint64_t digestOf(std::string_view bytes) {
+  std::uint64_t lanes[4] = {prime1, prime2, ~prime1, ~prime2};
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  for (; end - at >= 32; at += 32) {
+    for (std::size_t lane = 0; lane < 4; ++lane) lanes[lane] = stir(lanes[lane], wordAt(at + 8 * lane));
+  }
+  std::uint64_t digest = bytes.size();
+  for (std::size_t lane = 0; lane < 4; ++lane) digest += std::rotl(lanes[lane], static_cast<int>(1 + 7 * lane));
+  for (; end - at >= 8; at += 8) digest = stir(digest, wordAt(at));
+  std::uint64_t last = 0;
+  if (at != end) std::memcpy(&last, at, static_cast<std::size_t>(end - at));
+  return avalanche(stir(digest, last));
+}
+
+AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::int64_t writeAt,
+                      std::string_view overwritten, std::string_view text, std::string_view hostPath) {
+  return {identity,           originalSize, writeAt, overwritten, static_cast<std::int64_t>(text.size()),
+          digestsOfPieces(writeAt, text), hostPath};
+}
+
+std::string encodeRecord(const AppendRecord& record) {
   std::ostringstream head;
   head << recordMagic << record.identity.device << ' ' << record.identity.file << ' ' << record.originalSize << ' '
-       << record.writeAt << ' ' << record.overwritten.size() << ' ' << record.text.size() << ' '
-       << record.hostPath.size() << '\n'
+       << record.writeAt << ' ' << record.overwritten.size() << ' ' << record.textSize << ' ' << record.hostPath.size()
+       << '\n'
        << record.overwritten;
-  return {head.str(), record.text, record.hostPath};
+  std::string bytes = head.str();
+  for (std::uint64_t digest : record.pieceDigests) {
+    for (std::size_t byte = 0; byte < digestBytes; ++byte) bytes += static_cast<char>(digest >> (8 * byte));
+  }
+  return bytes += record.hostPath;
 }
 
 int readRecordFile(const std::string& hostPath, std::string& bytes) {
@@ -35,23 +112,40 @@ int readRecordFile(const std::string& hostPath, std::string& bytes) {
 }
 
 std::optional<AppendRecord> decodeRecord(std::string_view bytes) {
-  if (!bytes.starts_with(recordMagic)) return std::nullopt;
+  const bool wholeText = bytes.starts_with(wholeTextMagic);
+  if (!wholeText && !bytes.starts_with(recordMagic)) return std::nullopt;
   bytes.remove_prefix(recordMagic.size());
   const std::size_t lineEnd = bytes.find('\n');
   if (lineEnd == std::string_view::npos) return std::nullopt;
   std::istringstream numbers{std::string(bytes.substr(0, lineEnd))};
   AppendRecord record;
-  std::size_t overwritten = 0, text = 0, path = 0;
+  std::size_t overwritten = 0, path = 0;
   numbers >> record.identity.device >> record.identity.file >> record.originalSize >> record.writeAt >> overwritten >>
-      text >> path;
+      record.textSize >> path;
   bytes.remove_prefix(lineEnd + 1);
-  if (!numbers || bytes.size() != overwritten + text + path) return std::nullopt;
-  if (record.writeAt < 0 || record.originalSize - record.writeAt != static_cast<std::int64_t>(overwritten)) {
+  if (!numbers || record.writeAt < 0 || record.originalSize < record.writeAt || record.textSize < 0 ||
+      record.textSize > std::numeric_limits<std::int64_t>::max() - record.writeAt ||
+      static_cast<std::uint64_t>(record.originalSize - record.writeAt) != overwritten) {
+    return std::nullopt;
+  }
+  const std::uint64_t textBytes = wholeText ? static_cast<std::uint64_t>(record.textSize)
+                                            : digestBytes * pieceCount(record.writeAt, record.textSize);
+  if (bytes.size() < overwritten || bytes.size() - overwritten < path || bytes.size() - overwritten - path != textBytes) {
     return std::nullopt;
   }
   record.overwritten = bytes.substr(0, overwritten);
-  record.text = bytes.substr(overwritten, text);
-  record.hostPath = bytes.substr(overwritten + text);
+  const std::string_view text = bytes.substr(overwritten, textBytes);
+  record.hostPath = bytes.substr(overwritten + textBytes);
+  if (wholeText) {
+    record.pieceDigests = digestsOfPieces(record.writeAt, text);
+    return record;
+  }
+  record.pieceDigests.resize(textBytes / digestBytes);
+  for (std::size_t piece = 0; piece < record.pieceDigests.size(); ++piece) {
+    for (std::size_t byte = 0; byte < digestBytes; ++byte) {
+      record.pieceDigests[piece] |= std::uint64_t{static_cast<unsigned char>(text[piece * digestBytes + byte])} << (8 * byte);
+    }
+  }
   return record;
 }
 
@@ -60,30 +154,30 @@ std::string recordNameOf(const host::FileIdentity& identity) {
 }
 
 std::optional<std::size_t> bytesToCompare(const AppendRecord& record, std::int64_t size) {
-  const auto longest = static_cast<std::int64_t>(std::max(record.overwritten.size(), record.text.size()));
+  const std::int64_t longest = std::max(static_cast<std::int64_t>(record.overwritten.size()), record.textSize);
   if (size < record.writeAt || size - record.writeAt > longest) return std::nullopt;
   return static_cast<std::size_t>(size - record.writeAt);
 }
 
 AppendState stateOf(const AppendRecord& record, std::int64_t size, std::string_view fromWriteAt) {
   if (bytesToCompare(record, size) != fromWriteAt.size()) return AppendState::changed;
-  if (fromWriteAt == record.text) return AppendState::finished;
-  if (fromWriteAt == record.overwritten) return AppendState::original;
-  // Cut short after some bytes of the text: they stand at writeAt, and the overwritten bytes they
-  // had not reached yet stand behind them, so the file is as long as before or as far as the text
-  // reached.
-  const std::string_view text = record.text, overwritten = record.overwritten;
-  const std::size_t common =
-      static_cast<std::size_t>(std::mismatch(fromWriteAt.begin(), fromWriteAt.end(), text.begin(), text.end()).first -
-                               fromWriteAt.begin());
-  if (fromWriteAt.size() > overwritten.size()) {
-    return common == fromWriteAt.size() ? AppendState::begun : AppendState::changed;
+  const std::string_view overwritten = record.overwritten;
+  // The file holds the text up to `written` bytes, then the overwritten bytes it had not reached:
+  // a write cut short, or one whose cut of the old end was not made yet.
+  const auto writtenTo = [&](std::size_t written) {
+    return fromWriteAt.size() == std::max(written, overwritten.size()) &&
+           fromWriteAt.substr(written) == overwritten.substr(std::min(written, overwritten.size()));
+  };
+  AppendState state = writtenTo(0) ? AppendState::original : AppendState::changed;
+  const auto textSize = static_cast<std::size_t>(record.textSize);
+  for (std::size_t from = 0, piece = 0; from < textSize; ++piece) {
+    const std::size_t end = pieceEnd(record.writeAt, textSize, from);
+    if (end > fromWriteAt.size() || digestOf(fromWriteAt.substr(from, end - from)) != record.pieceDigests[piece]) break;
+    from = end;
+    if (end == textSize && fromWriteAt.size() == textSize) return AppendState::finished;
+    if (state == AppendState::changed && writtenTo(end)) state = AppendState::begun;
   }
-  if (fromWriteAt.size() < overwritten.size()) return AppendState::changed;
-  for (std::size_t written = 0; written <= common; ++written) {
-    if (fromWriteAt.substr(written) == overwritten.substr(written)) return AppendState::begun;
-  }
-  return AppendState::changed;
+  return state;
 }
 
 }  // namespace console

@@ -1,17 +1,28 @@
 // The record of a whole append in progress. It is on the disk before the first byte of the file
-// is touched, and holds what the file held where the append writes and everything the append
-// writes, so that the next run on a file whose append was cut short (a kill, a power cut) can tell
-// what became of it and put it right.
+// is touched, and holds what the file held where the append writes and, of everything the append
+// writes, its length and a digest of each piece between the file's page boundaries, so that the
+// next run on a file whose append was cut short (a kill, a power cut) can tell what became of it
+// and put it right. A write cut short ends the file on a page boundary or at the end of a write,
+// and every write of an append ends on one or at the text's end, so a cut-short append leaves
+// whole pieces of its text.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/host.h"
 
 namespace console {
+
+// The text's pieces lie between the multiples of this size among the file's offsets.
+constexpr std::int64_t appendPieceSize = 4096;
+
+// A 64-bit digest of bytes, quick to take over a large text: it tells a piece as written from
+// one that is not, not a piece made on purpose to look like it.
+std::uint64_t digestOf(std::string_view bytes);
 
 // The texts are views: of the append's own bytes when it is written, of the record's bytes when
 // it is read back.
@@ -20,21 +31,22 @@ struct AppendRecord {
   std::int64_t originalSize = 0;
   std::int64_t writeAt = 0;      // where the appended text starts
   std::string_view overwritten;  // the file's bytes from writeAt to originalSize
-  std::string_view text;         // everything the append writes
-  std::string_view hostPath;     // the file's name as the append opened it, for the user
+  std::int64_t textSize = 0;     // how many bytes the append writes
+  std::vector<std::uint64_t> pieceDigests;
+  std::string_view hostPath;  // the file's name as the append opened it, for the user
 };
 
-// The record's bytes in the order they are written: the head (a magic line, a line of numbers that
-// measure the rest, the overwritten bytes), then the text and the host path as they are, so that
-// a long text is never copied.
-struct EncodedRecord {
-  std::string head;
-  std::string_view text, hostPath;
-};
-EncodedRecord encodeRecord(const AppendRecord& record);
+// The record of an append of `text` at writeAt.
+AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::int64_t writeAt,
+                      std::string_view overwritten, std::string_view text, std::string_view hostPath);
+
+// The record's bytes: a magic line, a line of numbers that measure the rest, the overwritten
+// bytes, the digests, the host path.
+std::string encodeRecord(const AppendRecord& record);
 // Reads a record file whole; a missing one is error 53.
 int readRecordFile(const std::string& hostPath, std::string& bytes);
-// Nothing for bytes that are no such record; the record's texts are views of the bytes.
+// Nothing for bytes that are no such record. A record of the earlier kind, which held the whole
+// text, is read as one of digests.
 std::optional<AppendRecord> decodeRecord(std::string_view bytes);
 
 // The name of a file's record: from the file's identity, so that every name of the file (a hard
@@ -42,8 +54,8 @@ std::optional<AppendRecord> decodeRecord(std::string_view bytes);
 std::string recordNameOf(const host::FileIdentity& identity);
 
 // What the file holds, measured against the record of an append to it: as before the append; the
-// append begun (part of its text written, the overwritten bytes behind it where they still stand);
-// the append whole; or anything else, which a person may have written since.
+// append begun (whole pieces of its text written, the overwritten bytes behind them where they
+// still stand); the append whole; or anything else, which a person may have written since.
 enum class AppendState { original, begun, finished, changed };
 
 // How many bytes from writeAt on stateOf needs to see in a file of `size` bytes; nothing when the

@@ -17,8 +17,10 @@ namespace {
 
 constexpr char ctrlZ = 26;
 constexpr std::int64_t appendWindow = 128;
-// Bytes appended are written in blocks of this size.
+// Bytes appended are held in blocks of this size, and written in calls that end where the file's
+// offset is a multiple of writeCallSize (a multiple of the record's piece size) or at their end.
 constexpr std::size_t writeBufferSize = 128 * 1024;
+constexpr std::int64_t writeCallSize = 256 * appendPieceSize;
 // What a whole append holds beyond a copied file: room for a few lines behind it.
 constexpr std::size_t roomBehindCopy = 4096;
 
@@ -325,10 +327,15 @@ void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number
                Address address) {
   Files::OpenFile& file = *open.at(number);
   if (file.held.empty()) return;
-  file.guard->beforeWrite(file.writeAt, std::string_view(file.held.data(), file.held.size()), notes, address);
-  int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
-  if (failure != 0) failAppending(open, number, failure, notes, address);
-  file.writeAt += static_cast<std::int64_t>(file.held.size());
+  std::string_view bytes(file.held.data(), file.held.size());
+  file.guard->beforeWrite(file.writeAt, bytes, notes, address);
+  while (!bytes.empty()) {
+    const auto size = std::min(bytes.size(), static_cast<std::size_t>(writeCallSize - file.writeAt % writeCallSize));
+    const int failure = host::writeHostFile(file.handle, bytes.data(), size, file.writeAt);
+    if (failure != 0) failAppending(open, number, failure, notes, address);
+    file.writeAt += static_cast<std::int64_t>(size);
+    bytes.remove_prefix(size);
+  }
   file.held.clear();
 }
 

@@ -199,6 +199,39 @@ TEST_P(FaultMatrix, AKillAtAnyCallLeavesAReplyTheNextRunSignsOnce) {
   }
 }
 
+// A signature that takes several writes, killed at each of them: every write ends on a page
+// boundary of the reply, so the next run finds whole pages of the signature, takes them away and
+// signs once.
+TEST_P(FaultMatrix, AKillBetweenTheWritesOfALongSignatureLeavesPagesTheNextRunTakesAway) {
+  const ReplyKind& kind = GetParam();
+  std::string signature;
+  for (int line = 0; signature.size() < 2'500'000; ++line) signature += "line " + std::to_string(line) + " of a long signature\n";
+  dir.write("PENNET.003", signature);
+  startOver(kind.original);
+  const std::map<std::string, int> calls = callsOfACleanRun();
+  const std::string finished = dir.read("reply.txt");
+  ASSERT_GT(finished.size(), signature.size());
+  bool pagesLeft = false;
+  for (int n = 1; n <= calls.at("pwrite64"); ++n) {
+    SCOPED_TRACE(std::string(kind.name) + ", pwrite64 " + std::to_string(n));
+    startOver(kind.original);
+    signUnderStrace("pwrite64:signal=SIGKILL:when=" + std::to_string(n));
+    const std::string left = dir.read("reply.txt");
+    const bool part = left != kind.original && left != finished;
+    pagesLeft = pagesLeft || part;
+    const ScriptedRun rerun = sign("3");
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
+    EXPECT_TRUE(dir.read("reply.txt") == finished) << "left " << left.size() << " bytes";
+    if (part) {
+      EXPECT_NE(rerun.err.find("A signing of this reply was cut short: the reply is as it was before it."),
+                std::string::npos)
+          << rerun.err;
+    }
+    EXPECT_EQ(stateFolder(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(pagesLeft) << "no kill left a part of the signature";
+}
+
 // A reply changed after its signing was cut short is never cut: the run refuses with error 58, and
 // the report names the record and what to do.
 TEST_P(FaultMatrix, AReplyChangedSinceACutShortSigningIsRefused) {
@@ -212,8 +245,9 @@ TEST_P(FaultMatrix, AReplyChangedSinceACutShortSigningIsRefused) {
   EXPECT_EQ(rerun.exitCode, 255);
   EXPECT_NE(rerun.err.find("File already exists in module PENNET"), std::string::npos) << rerun.err;
   EXPECT_NE(rerun.err.find(dir.file("reply.txt").string() + " was changed after an append to it was cut short. " +
-                           record + " holds what the append overwrote and what it was writing: make the reply right, "
-                                    "then remove that record."),
+                           record +
+                           " holds what the append overwrote and how long a text it was writing: make the reply "
+                           "right, then remove that record."),
             std::string::npos)
       << rerun.err;
   EXPECT_EQ(dir.read("reply.txt"), changed);

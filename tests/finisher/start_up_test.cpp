@@ -227,25 +227,36 @@ class CutShortSigning : public PennetRun {
     struct stat status {};
     ASSERT_EQ(stat(dir.file("reply.msg").string().c_str(), &status), 0);
     const std::string replyPath = dir.file("reply.msg").string();
-    const console::EncodedRecord record = console::encodeRecord(
-        {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
-         static_cast<std::int64_t>(words.size()),
-         static_cast<std::int64_t>(words.size()),
-         "",
-         signing,
-         replyPath});
-    dir.write(recordFile().lexically_relative(dir.path()).string(),
-              record.head + std::string(record.text) + std::string(record.hostPath));
+    const auto size = static_cast<std::int64_t>(words.size());
+    const std::string record = console::encodeRecord(console::recordOf(
+        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}, size, size, "", signing,
+        replyPath));
+    dir.write(recordFile().lexically_relative(dir.path()).string(), record);
     dir.write("reply.msg", left);
   }
 
+  // The next run on a reply left as `changed` refuses it with error 58 and names the record.
+  void expectRefused(const std::string& changed) {
+    cutShort(changed);
+    typeKeys({"3"});
+    EXPECT_EQ(runPennet(), 255);
+    EXPECT_EQ(reply(), changed);
+    EXPECT_TRUE(std::filesystem::exists(recordFile()));
+    EXPECT_NE(terminal.report().find("File already exists"), std::string::npos) << terminal.report();
+    EXPECT_NE(terminal.report().find(recordFile().string() + " holds what the append overwrote"), std::string::npos)
+        << terminal.report();
+  }
+
+  // The signing as far as the reply's first page boundary: where a write cut short may end.
+  std::string cutAtAPage() const { return (words + signing).substr(0, console::appendPieceSize); }
+
   const std::string words = "Hello Bob,\n";
-  const std::string signing = "-- \nAlice\n*Pennet 2.0 * \n";
+  const std::string signing = "-- \nAlice\n" + std::string(5000, 'x') + "\n*Pennet 2.0 * \n";
 };
 
 TEST_F(CutShortSigning, APartOfASignatureIsTakenAwayBeforeTheMenu) {
   POSIX_HOST_ONLY();
-  cutShort(words + signing.substr(0, 7));
+  cutShort(cutAtAPage());
   terminal.setInteractive(true);
   typeKeys({"0"});
   EXPECT_EQ(runPennet(), 0);
@@ -255,7 +266,7 @@ TEST_F(CutShortSigning, APartOfASignatureIsTakenAwayBeforeTheMenu) {
 
 TEST_F(CutShortSigning, TheMenuShowsWhatBecameOfTheSigning) {
   POSIX_HOST_ONLY();
-  cutShort(words + signing.substr(0, 7));
+  cutShort(cutAtAPage());
   terminal.setInteractive(true);
   Job job;
   runStage([&](Services& services) {
@@ -279,15 +290,14 @@ TEST_F(CutShortSigning, ASigningFoundWholeIsNotMadeAgain) {
 
 TEST_F(CutShortSigning, AReplyChangedSinceIsRefusedAndKept) {
   POSIX_HOST_ONLY();
-  const std::string changed = words + signing.substr(0, 7) + " and a word of mine";
-  cutShort(changed);
-  typeKeys({"3"});
-  EXPECT_EQ(runPennet(), 255);
-  EXPECT_EQ(reply(), changed);
-  EXPECT_TRUE(std::filesystem::exists(recordFile()));
-  EXPECT_NE(terminal.report().find("File already exists"), std::string::npos) << terminal.report();
-  EXPECT_NE(terminal.report().find(recordFile().string() + " holds what the append overwrote"), std::string::npos)
-      << terminal.report();
+  expectRefused(words + signing.substr(0, 7) + " and a word of mine");
+}
+
+// A reply that ends inside a page of the signing was not left so by a write cut short: nothing
+// tells it from one that a person changed since, so nothing is cut.
+TEST_F(CutShortSigning, AReplyCutInsideAPageIsRefusedAndKept) {
+  POSIX_HOST_ONLY();
+  expectRefused((words + signing).substr(0, 5000));
 }
 
 }  // namespace
