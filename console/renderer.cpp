@@ -71,23 +71,39 @@ int ansiForeground(int foreground, int background) {
   return (foreground < 8 ? 30 : 90) + ansiOrder[foreground % 8];
 }
 
-std::string colourParameters(int foreground, int background, ColourDepth colours) {
+// The SGR parameters that set an attribute, one for each of its aspects, each with its leading
+// ';' and empty where the aspect is the terminal's default: a change of attribute then sends only
+// the aspects that differ. The DOS default attribute is the terminal's own default colours.
+struct SgrAspects {
+  std::string foreground, background, blink;
+  friend bool operator==(const SgrAspects&, const SgrAspects&) = default;
+};
+
+SgrAspects colourAspects(int foreground, int background, ColourDepth colours) {
   switch (colours) {
     case ColourDepth::trueColour: {
       auto rgb = [](int selector, const Rgb& colour) {
         return ";" + std::to_string(selector) + ";2;" + std::to_string(colour.red) + ";" +
                std::to_string(colour.green) + ";" + std::to_string(colour.blue);
       };
-      return rgb(38, vgaPalette[foreground]) + rgb(48, vgaPalette[background]);
+      return {rgb(38, vgaPalette[foreground]), rgb(48, vgaPalette[background]), ""};
     }
     case ColourDepth::palette256:
-      return ";38;5;" + std::to_string(nearest256[foreground]) + ";48;5;" + std::to_string(nearest256[background]);
+      return {";38;5;" + std::to_string(nearest256[foreground]), ";48;5;" + std::to_string(nearest256[background]), ""};
     case ColourDepth::none:
-      return std::string(foreground >= 8 ? ";1" : "") + (background == 7 ? ";7" : "");
+      return {foreground >= 8 ? ";1" : "", background == 7 ? ";7" : "", ""};
     case ColourDepth::ansi16:
       break;
   }
-  return ";" + std::to_string(ansiForeground(foreground, background)) + ";" + std::to_string(40 + ansiOrder[background]);
+  return {";" + std::to_string(ansiForeground(foreground, background)), ";" + std::to_string(40 + ansiOrder[background]),
+          ""};
+}
+
+SgrAspects aspectsOf(std::uint8_t attribute, ColourDepth colours) {
+  SgrAspects aspects;
+  if ((attribute & 0x7f) != dosDefaultAttribute) aspects = colourAspects(attribute & 0x0f, (attribute >> 4) & 0x07, colours);
+  if (attribute & 0x80) aspects.blink = ";5";
+  return aspects;
 }
 
 // Without colours a cell keeps only what tells it apart: whether it stands on light grey (reverse
@@ -160,22 +176,32 @@ std::size_t absoluteMoveLength(int row, int column) {
   return 4 + digitCount(row) + digitCount(column);
 }
 
-// The SGR sequence that sets an attribute, from a reset so no earlier state can leak into it.
-// The DOS default attribute is the terminal's own default colours.
-std::string sgrOf(std::uint8_t attribute, ColourDepth colours) {
-  const int foreground = attribute & 0x0f;
-  const int background = (attribute >> 4) & 0x07;
-  std::string sgr = "\x1b[0";
-  if ((attribute & 0x7f) != dosDefaultAttribute) sgr += colourParameters(foreground, background, colours);
-  if (attribute & 0x80) sgr += ";5";
-  return sgr + "m";
-}
-
 }  // namespace
 
 
 
 Renderer::Renderer(RenderOptions options) : options_(options) {}
+
+// The SGR sequence that takes the terminal from the colours it draws with to an attribute's: only
+// the aspects that differ; where one must be taken away, or nothing is known, everything from a
+// reset so that no earlier state can leak into it.
+std::string Renderer::sgrTo(std::uint8_t attribute) const {
+  const SgrAspects target = aspectsOf(attribute, options_.colours);
+  if (sgr_) {
+    const SgrAspects shown = aspectsOf(*sgr_, options_.colours);
+    std::string change;
+    bool takenAway = false;
+    const auto compare = [&](const std::string& before, const std::string& after) {
+      if (before != after) change += after;
+      takenAway = takenAway || (!before.empty() && after.empty());
+    };
+    compare(shown.foreground, target.foreground);
+    compare(shown.background, target.background);
+    compare(shown.blink, target.blink);
+    if (!takenAway) return change.empty() ? "" : "\x1b[" + change.substr(1) + "m";
+  }
+  return "\x1b[0" + target.foreground + target.background + target.blink + "m";
+}
 
 Cell Renderer::cellOf(const Screen& screen, int row, int column) const {
   const Cell& cell = screen.cell(row, column);
@@ -224,13 +250,8 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
   const int columns = std::min(size_.columns, screenColumns);
   if (everything) {
     const Cell blank = clearingBlank(screen);
-    if (blank == erasedCell) {
-      out = "\x1b[0m\x1b[H\x1b[2J";
-      sgr_ = defaultColours;
-    } else {
-      out = sgrOf(blank.attribute, options_.colours) + "\x1b[H\x1b[2J";
-      sgr_ = blank.attribute;
-    }
+    out = sgrTo(blank.attribute) + "\x1b[H\x1b[2J";
+    sgr_ = blank.attribute;
     known_.fill(false);
     for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= columns; ++column) {
@@ -321,14 +342,13 @@ void Renderer::drawRow(std::string& out, const Screen& screen, int row, const st
 // A blank needs only its background: the colours already set do when that matches.
 bool Renderer::coloursSetFor(std::uint8_t blankAttribute) const {
   if (!sgr_) return false;
-  const int background = *sgr_ == defaultColours ? shownBackground(erasedCell.attribute)
-                                                 : shownBackground(static_cast<std::uint8_t>(*sgr_));
+  const int background = shownBackground(*sgr_);
   return background == shownBackground(blankAttribute);
 }
 
 void Renderer::setBlankColours(std::string& out, std::uint8_t attribute) {
   if (coloursSetFor(attribute)) return;
-  out += sgrOf(attribute, options_.colours);
+  out += sgrTo(attribute);
   sgr_ = attribute;
 }
 
@@ -336,7 +356,7 @@ void Renderer::writeCell(std::string& out, int row, int column, const Cell& cell
   if (isBlank(cell)) {
     setBlankColours(out, cell.attribute);
   } else if (sgr_ != cell.attribute) {
-    out += sgrOf(cell.attribute, options_.colours);
+    out += sgrTo(cell.attribute);
     sgr_ = cell.attribute;
   }
   appendGlyph(out, cell);

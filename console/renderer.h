@@ -65,15 +65,13 @@ class Renderer {
   void drawRow(std::string& out, const Screen& screen, int row, const std::array<bool, screenColumns + 1>& stale,
                int lastStale);
   bool coloursSetFor(std::uint8_t blankAttribute) const;
+  std::string sgrTo(std::uint8_t attribute) const;
   void setBlankColours(std::string& out, std::uint8_t attribute);
   void writeCell(std::string& out, int row, int column, const Cell& cell);
   void appendGlyph(std::string& out, const Cell& cell) const;
   void moveTo(std::string& out, const Screen& screen, int row, int column);
   std::optional<std::string> rewriteOnTheWay(const Screen& screen, int row, int from, int to) const;
   std::string placeCursor(const Screen& screen, bool visibilityKnown);
-
-  // The colours the terminal draws with: an attribute's, its own defaults, or unknown.
-  static constexpr int defaultColours = -1;
 
   RenderOptions options_;
   std::array<Cell, screenRows * screenColumns> shown_{};
@@ -84,9 +82,9 @@ class Renderer {
   // while a wrap is pending) and its size.
   CursorState terminalCursor_;
   TerminalSize size_;
-  // The colours the terminal draws with, kept from one render to the next: unknown at the start and
-  // once something else may have set them.
-  std::optional<int> sgr_;
+  // The attribute whose colours the terminal draws with (the DOS default for its own), kept from
+  // one render to the next: unknown at the start and once something else may have set them.
+  std::optional<std::uint8_t> sgr_;
 };
 
 }  // namespace console

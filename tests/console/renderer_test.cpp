@@ -278,6 +278,46 @@ TEST_F(RendererOnMenu, AClockTickSendsOnlyTheMoveTheDigitAndTheWayBack) {
   expectShowsScreen(emulator, screen);
 }
 
+// A change of attribute sends only what differs from the colours set: the foreground, the
+// background or the blink alone; what must be taken away (blink, bold, the colours for the
+// terminal's own) takes a reset and everything after it.
+TEST(RendererTest, AnAttributeChangeSendsOnlyWhatDiffers) {
+  struct Change {
+    const char* name;
+    ColourDepth depth;
+    std::pair<int, int> from, to;  // foreground, background
+    const char* sgr;               // what comes between the two characters
+  };
+  const Change changes[] = {
+      {"foreground", ColourDepth::ansi16, {15, 1}, {14, 1}, "\x1b[93m"},
+      {"background", ColourDepth::ansi16, {14, 1}, {14, 2}, "\x1b[42m"},
+      {"both", ColourDepth::ansi16, {14, 1}, {0, 7}, "\x1b[30;47m"},
+      {"blink added", ColourDepth::ansi16, {14, 1}, {30, 1}, "\x1b[5m"},
+      {"blink taken away", ColourDepth::ansi16, {30, 1}, {14, 1}, "\x1b[0;93;44m"},
+      {"to the terminal's own", ColourDepth::ansi16, {14, 1}, {7, 0}, "\x1b[0m"},
+      {"from the terminal's own", ColourDepth::ansi16, {7, 0}, {14, 1}, "\x1b[93;44m"},
+      {"256-colour foreground", ColourDepth::palette256, {7, 1}, {0, 1}, "\x1b[38;5;16m"},
+      {"true-colour background", ColourDepth::trueColour, {0, 1}, {0, 7}, "\x1b[48;2;170;170;170m"},
+      {"bold taken away", ColourDepth::none, {15, 7}, {7, 7}, "\x1b[0;7m"},
+      {"reverse added", ColourDepth::none, {15, 0}, {15, 7}, "\x1b[7m"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Screen screen;
+    screen.clearScreen();
+    screen.placeCursor(5, 10);
+    screen.setColours(change.from.first, change.from.second);
+    screen.printText("A", console::LineEnd::none);
+    screen.setColours(change.to.first, change.to.second);
+    screen.printText("B", console::LineEnd::none);
+    Renderer renderer({.colours = change.depth});
+    const std::string bytes = renderer.render(screen, {});
+    const std::size_t a = bytes.find('A'), b = bytes.find('B');
+    ASSERT_TRUE(a != std::string::npos && b != std::string::npos) << bytes;
+    EXPECT_EQ(bytes.substr(a + 1, b - a - 1), change.sgr);
+  }
+}
+
 TEST(RendererTest, FullTwoColourRedrawIsCompact) {
   Screen screen;
   screen.setColours(7, 0);
@@ -532,12 +572,17 @@ TEST(RendererEconomy, ErasesNeverReachBeyondTheGridOnAWiderTerminal) {
 TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
   std::mt19937 random(1);
   auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  for (int columns : {80, 100, 60}) {
-    SCOPED_TRACE(columns);
+  const std::pair<int, ColourDepth> terminals[] = {{80, ColourDepth::ansi16},
+                                                   {100, ColourDepth::ansi16},
+                                                   {60, ColourDepth::ansi16},
+                                                   {80, ColourDepth::palette256},
+                                                   {80, ColourDepth::trueColour}};
+  for (const auto& [columns, depth] : terminals) {
+    SCOPED_TRACE(std::to_string(columns) + " columns, depth " + std::to_string(static_cast<int>(depth)));
     Screen screen;
     screen.setColours(7, 0);
     screen.clearScreen();
-    Renderer renderer;
+    Renderer renderer({.colours = depth});
     Emulator emulator(screenRows, columns);
     const TerminalSize size{screenRows, columns};
     for (int step = 0; step < 300; ++step) {
@@ -551,7 +596,7 @@ TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
         screen.printGlyphs(text);
       }
       emulator.write(renderer.render(screen, size));
-      expectShowsScreen(emulator, screen, screenRows, std::min(columns, screenColumns));
+      expectShowsScreen(emulator, screen, screenRows, std::min(columns, screenColumns), true, depth);
       if (columns >= screenColumns) expectCursor(emulator, screen);
       if (HasFailure()) return;
     }
