@@ -1,8 +1,9 @@
 #include "console/text.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace console {
@@ -81,7 +82,7 @@ double radixNumber(std::string_view digits, int base) {
 }
 
 // Reads a decimal number with blanks, tabs and line ends between its characters left out, into
-// the plain form "-12.5E+3" that from_chars understands.
+// the plain form "-12.5E+3" that strtod understands.
 std::string decimalCharacters(std::string_view text) {
   std::string plain;
   std::size_t i = 0;
@@ -93,7 +94,7 @@ std::string decimalCharacters(std::string_view text) {
   // Only blanks, tabs and line feeds come before the number, and they are gone already.
   if (text.empty() || isBlankInside(text[0])) return {};
   if (char c = next(); c == '-') take(c);
-  else if (c == '+') ++i;  // from_chars takes no plus sign
+  else if (c == '+') ++i;
   bool anyDigit = false;
   while (isDigit(next())) take(text[i]), anyDigit = true;
   if (next() == '.') {
@@ -112,27 +113,6 @@ std::string decimalCharacters(std::string_view text) {
   return plain;
 }
 
-// For a number out of range (as decimalCharacters writes it): true when it is too small to hold,
-// that is when the power of ten of its first digit other than 0 is negative.
-bool tooSmallToHold(std::string_view plain) {
-  const std::size_t exponentAt = plain.find('E');
-  const std::string_view digits = plain.substr(0, exponentAt);
-  long long exponent = 0;
-  if (exponentAt != std::string_view::npos) {
-    std::string_view power = plain.substr(exponentAt + 1);
-    const bool negative = !power.empty() && power[0] == '-';
-    if (!power.empty() && (power[0] == '-' || power[0] == '+')) power.remove_prefix(1);
-    constexpr long long beyondAnyDigits = 1'000'000'000;
-    for (char digit : power) exponent = std::min(exponent * 10 + (digit - '0'), beyondAnyDigits);
-    if (negative) exponent = -exponent;
-  }
-  const std::size_t point = std::min(digits.find('.'), digits.size());
-  const std::size_t first = digits.find_first_of("123456789");
-  if (first == std::string_view::npos) return true;
-  const long long place = first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
-  return place + exponent < 0;
-}
-
 }  // namespace
 
 double textToNumber(std::string_view text) {
@@ -145,19 +125,22 @@ double textToNumber(std::string_view text) {
     if (text.size() >= 2 && isDigit(text[1])) return radixNumber(text.substr(1), 8);
     return 0;
   }
-  std::string plain = decimalCharacters(text);
-  double value = 0;
-  if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec == std::errc::result_out_of_range) {
-    // Too large to hold reads as an infinity of its sign, too small as 0.
-    value = tooSmallToHold(plain) ? 0.0 : plain[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-  }
-  return value;
+  // The C library's own conversion, in the C locale the programs never leave: what is too large to
+  // hold reads as an infinity of its sign, too small as 0. (The C++ library's reads its numbers
+  // only with the maths library loaded beside the program.)
+  return std::strtod(decimalCharacters(text).c_str(), nullptr);
 }
 
+// Whole numbers by conversion, so that the program needs no maths library.
 double roundHalfEven(double value) {
-  double nearest = std::round(value);
-  if (std::fabs(value - std::trunc(value)) == 0.5) nearest = 2.0 * std::round(value / 2.0);
-  return nearest;
+  constexpr double allWhole = 0x1p52;  // from here on every value is a whole number
+  if (!(std::fabs(value) < allWhole)) return value;
+  const double whole = static_cast<double>(static_cast<std::int64_t>(value));  // towards zero
+  const double away = std::fabs(value - whole);
+  const double step = value < 0 ? -1.0 : 1.0;
+  const bool odd = static_cast<std::int64_t>(whole) % 2 != 0;
+  const double nearest = away > 0.5 || (away == 0.5 && odd) ? whole + step : whole;
+  return std::copysign(nearest, value);
 }
 
 Text twoDigits(int value) {

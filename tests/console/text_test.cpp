@@ -107,7 +107,9 @@ TEST(RoundHalfEven, HalfwayGoesToTheEvenNeighbour) {
     double value, rounded;
   };
   for (auto [value, rounded] : {Case{2.5, 2}, Case{3.5, 4}, Case{19.5, 20}, Case{30.5, 30}, Case{0.5, 0},
-                                Case{-2.5, -2}, Case{2.4, 2}, Case{2.6, 3}, Case{-1.6, -2}, Case{7, 7}}) {
+                                Case{-2.5, -2}, Case{2.4, 2}, Case{2.6, 3}, Case{-1.6, -2}, Case{7, 7},
+                                Case{-0.4, 0}, Case{-3.5, -4}, Case{0x1p52 - 0.5, 0x1p52}, Case{0x1p52 - 1.5, 0x1p52 - 2},
+                                Case{0x1p53 + 2, 0x1p53 + 2}, Case{1E300, 1E300}, Case{-HUGE_VAL, -HUGE_VAL}}) {
     EXPECT_EQ(roundHalfEven(value), rounded) << value;
   }
 }
