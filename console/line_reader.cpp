@@ -83,10 +83,10 @@ bool LineReader::takeLine(Text* line, const LineRuns* runs, std::size_t skip, st
 
 void LineReader::takeRestAsLines(const LineRuns& runs) {
   // A line feed passes through as it is; the other bytes that end or break a line are rare in text.
-  // Like them it lies below Ctrl-Z + 1, the cheaper test that passes most words first.
+  // The three tests are taken together, without a branch between them that text's line feeds
+  // would make hard to foresee.
   const auto mayHoldOther = [](std::uint64_t word) {
-    return mayHoldByteBelow<ctrlZ + 1>(word) &&
-           (holdsZeroByte(word) || holdsZeroByte(word ^ eachByte('\r')) || holdsZeroByte(word ^ eachByte(ctrlZ)));
+    return holdsZeroByte(word) | holdsZeroByte(word ^ eachByte('\r')) | holdsZeroByte(word ^ eachByte(ctrlZ));
   };
   const auto isOther = [](char byte) { return byte == '\r' || byte == '\0' || byte == ctrlZ; };
   bool lineOpen = false;  // bytes of a line without its end have been taken
