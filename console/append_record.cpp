@@ -23,7 +23,9 @@ std::uint64_t wordAt(const char* bytes) {
   return word;
 }
 
-std::uint64_t stir(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane + word * prime2, 31) * prime1; }
+// One step of a lane: each step is one-to-one in the word and in the lane, so that a change to
+// one word always changes its lane's state.
+std::uint64_t stir(std::uint64_t lane, std::uint64_t word) { return std::rotl((lane ^ word) * prime1, 31); }
 
 // Spreads every bit of the value over all the bits of the digest.
 std::uint64_t avalanche(std::uint64_t value) {
@@ -60,17 +62,19 @@ std::vector<std::uint64_t> digestsOfPieces(std::int64_t writeAt, std::string_vie
 
 }  // namespace
 
-// Four lanes take the text 32 bytes at a time, each stirring a word into its state; what is left
+// Eight lanes take the text 64 bytes at a time, each stirring a word into its state; what is left
 // over is stirred into their sum, which the length also enters.
 std::uint64_t digestOf(std::string_view bytes) {
-  std::uint64_t lanes[4] = {prime1, prime2, ~prime1, ~prime2};
+  constexpr std::size_t laneCount = 8;
+  std::uint64_t lanes[laneCount];
+  for (std::size_t lane = 0; lane < laneCount; ++lane) lanes[lane] = prime2 * (lane + 1);
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
-  for (; end - at >= 32; at += 32) {
-    for (std::size_t lane = 0; lane < 4; ++lane) lanes[lane] = stir(lanes[lane], wordAt(at + 8 * lane));
+  for (; end - at >= static_cast<std::ptrdiff_t>(8 * laneCount); at += 8 * laneCount) {
+    for (std::size_t lane = 0; lane < laneCount; ++lane) lanes[lane] = stir(lanes[lane], wordAt(at + 8 * lane));
   }
   std::uint64_t digest = bytes.size();
-  for (std::size_t lane = 0; lane < 4; ++lane) digest += std::rotl(lanes[lane], static_cast<int>(1 + 7 * lane));
+  for (std::size_t lane = 0; lane < laneCount; ++lane) digest += std::rotl(lanes[lane], static_cast<int>(1 + 7 * lane));
   for (; end - at >= 8; at += 8) digest = stir(digest, wordAt(at));
   std::uint64_t last = 0;
   if (at != end) std::memcpy(&last, at, static_cast<std::size_t>(end - at));
