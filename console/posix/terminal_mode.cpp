@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -74,20 +76,23 @@ void setProgramMode() {
   modeState.inProgramMode = true;
 }
 
-void setStartMode() {
+void setStartMode(std::string_view lastBytes) {
   if (!modeState.inProgramMode) return;
   modeState.inProgramMode = false;
-  if (modeState.screenFd >= 0) writeAll(modeState.screenFd, "\x1b[0m\x1b[?25h");
+  if (modeState.screenFd >= 0) writeAll(modeState.screenFd, lastBytes, "\x1b[0m\x1b[?25h");
   for (int i = modeState.count - 1; i >= 0; --i) {
     tcsetattr(modeState.devices[i].fd, TCSANOW, &modeState.devices[i].start);
   }
 }
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
+void writeAll(int fd, std::string_view bytes, std::string_view more) {
+  while (!bytes.empty() || !more.empty()) {
+    iovec parts[2] = {{const_cast<char*>(bytes.data()), bytes.size()}, {const_cast<char*>(more.data()), more.size()}};
+    ssize_t written = writev(fd, parts, 2);
     if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      const std::size_t fromBytes = std::min(bytes.size(), static_cast<std::size_t>(written));
+      bytes.remove_prefix(fromBytes);
+      more.remove_prefix(static_cast<std::size_t>(written) - fromBytes);
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -124,6 +129,13 @@ TerminalMode::~TerminalMode() { leave(); }
 
 void TerminalMode::enter() { setProgramMode(); }
 
-void TerminalMode::leave() { setStartMode(); }
+void TerminalMode::leave(std::string_view lastBytes) {
+  if (modeState.inProgramMode && modeState.screenFd == STDOUT_FILENO) {
+    setStartMode(lastBytes);
+  } else {
+    writeAll(STDOUT_FILENO, lastBytes);
+    setStartMode();
+  }
+}
 
 }  // namespace console::host

@@ -6,9 +6,10 @@
 
 namespace console::host {
 
-// Writes every byte, retrying partial writes and interrupted calls; gives up quietly when the
-// descriptor is gone (a hung-up terminal, a closed pipe).
-void writeAll(int fd, std::string_view bytes);
+// Writes every byte (of `bytes`, then of `more`, in one call where the descriptor takes them all),
+// retrying partial writes and interrupted calls; gives up quietly when the descriptor is gone (a
+// hung-up terminal, a closed pipe).
+void writeAll(int fd, std::string_view bytes, std::string_view more = {});
 
 // Installs the signal handlers (console/posix/signals.h) and puts whichever of standard input and
 // standard output are terminals into the program's mode:
@@ -24,8 +25,9 @@ class TerminalMode {
 
   // The program's mode (again, after a child).
   void enter();
-  // The mode found at start, the colours reset and the cursor shown.
-  void leave();
+  // The mode found at start, the colours reset and the cursor shown; `lastBytes` go to standard
+  // output first, in the same write where it is the terminal whose mode is restored.
+  void leave(std::string_view lastBytes = {});
 };
 
 // For the stop and continue handlers as well as the guard (async-signal-safe): whether the
@@ -33,6 +35,6 @@ class TerminalMode {
 // cursor shown).
 bool programModeSet();
 void setProgramMode();
-void setStartMode();
+void setStartMode(std::string_view lastBytes = {});
 
 }  // namespace console::host

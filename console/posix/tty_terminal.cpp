@@ -15,13 +15,15 @@ TtyTerminal::TtyTerminal(bool keyboardIsTerminal, RenderOptions options)
 
 std::pair<int, int> TtyTerminal::cursorAtStart() { return askCursorPosition().value_or(std::pair{1, 1}); }
 
-void TtyTerminal::present(Screen& screen) {
+void TtyTerminal::present(Screen& screen) { writeAll(STDOUT_FILENO, update(screen)); }
+
+std::string TtyTerminal::update(Screen& screen) {
   lastPresented_ = &screen;
   if (takeResize()) {
     readSize();
     renderer_.repaintAll();
   }
-  writeAll(STDOUT_FILENO, renderer_.render(screen, size_));
+  return renderer_.render(screen, size_);
 }
 
 void TtyTerminal::soundBell() { writeAll(STDOUT_FILENO, "\a"); }
@@ -73,12 +75,14 @@ void TtyTerminal::writeReport(std::string_view text) {
 }
 
 void TtyTerminal::finish(Screen& screen) {
-  // After a report the cursor stays behind its text, on a line of its own.
+  // After a report the cursor stays behind its text, on a line of its own. The last screen goes
+  // out in the same write as the terminal's restored colours, so the terminal is let go at once.
+  std::string lastBytes;
   if (!reportWritten_) {
-    present(screen);
-    writeAll(STDOUT_FILENO, renderer_.leave(screen, size_));
+    lastBytes = update(screen);
+    lastBytes += renderer_.leave(screen, size_);
   }
-  mode_.leave();
+  mode_.leave(lastBytes);
 }
 
 std::optional<std::pair<int, int>> TtyTerminal::askCursorPosition() {
