@@ -54,6 +54,11 @@ struct HostPath {
 // match keeps its name; a missing last part is given in lower case, the name under which it is
 // created. On Windows the path is its own host path.
 HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownDirectory);
+// Host: one short step of the work that resolveHostPath will do for the path (on POSIX listing a
+// directory in which a part is not spelled exactly as on the disk, a slice at a time), taken ahead
+// so that resolveHostPath answers at once later; true when a step was taken and more may be left,
+// false once none is left to do ahead. On Windows there is none.
+bool resolveAhead(std::string_view fullDosPath, const std::string& knownDirectory);
 
 // Host: a path that the host itself gave the program, taken exactly as spelled (the working
 // directory in front of a relative one); nothing on a host whose DOS paths are their own host

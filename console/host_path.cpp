@@ -7,17 +7,27 @@
 
 namespace console {
 
-HostPath hostPathOf(Platform& platform, const Text& fullDosPath) {
-  // The directories whose host spelling is known: the working directory, else the user's PENNET
-  // directory when the path lies there.
-  const std::string workingDirectory = platform.workingDirectory();
+namespace {
+
+// The directory whose host spelling is known for the path: the working directory, else the user's
+// PENNET directory when the path lies there.
+std::string knownDirectoryOf(Platform& platform, const Text& fullDosPath) {
+  std::string workingDirectory = platform.workingDirectory();
   if (!isBelow(fullDosPath, dosDirectoryOf(workingDirectory))) {
     std::optional<std::string> userDirectory = setup::pennetDirectory(platform);
-    if (userDirectory && isBelow(fullDosPath, dosDirectoryOf(*userDirectory))) {
-      return resolveHostPath(fullDosPath, *userDirectory);
-    }
+    if (userDirectory && isBelow(fullDosPath, dosDirectoryOf(*userDirectory))) return *userDirectory;
   }
-  return resolveHostPath(fullDosPath, workingDirectory);
+  return workingDirectory;
+}
+
+}  // namespace
+
+HostPath hostPathOf(Platform& platform, const Text& fullDosPath) {
+  return resolveHostPath(fullDosPath, knownDirectoryOf(platform, fullDosPath));
+}
+
+bool hostPathAhead(Platform& platform, const Text& fullDosPath) {
+  return resolveAhead(fullDosPath, knownDirectoryOf(platform, fullDosPath));
 }
 
 }  // namespace console

@@ -22,5 +22,8 @@ struct NamedPath {
 // Where a full DOS path lies on the host, through the DOS view: below the working directory, or
 // below the user's PENNET directory, the parts behind that directory's own are looked up in it.
 HostPath hostPathOf(Platform& platform, const Text& fullDosPath);
+// One short step of the work that hostPathOf will do for the path, taken ahead (see
+// resolveAhead): true when a step was taken and more may be left.
+bool hostPathAhead(Platform& platform, const Text& fullDosPath);
 
 }  // namespace console

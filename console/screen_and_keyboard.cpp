@@ -43,11 +43,13 @@ void ScreenAndKeyboard::checkStop() {
   if (int signal = terminal_.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
 }
 
-Text ScreenAndKeyboard::pollKey() {
+Text ScreenAndKeyboard::pollKey() { return pollKey({}); }
+
+Text ScreenAndKeyboard::pollKey(const AheadWork& ahead) {
   if (queue_.empty()) takeInput(milliseconds(0));
   if (queue_.empty() && !inputEnded_) {
     present();
-    takeInput(wakeLimit_.value_or(waitWithoutLimit));
+    waitWorkingAhead(ahead);
   }
   wakeLimit_.reset();
   checkStop();
@@ -80,6 +82,18 @@ void ScreenAndKeyboard::pauseSeconds(long seconds) {
       if (waited < slice) std::this_thread::sleep_for(slice - waited);
     }
   }
+}
+
+// A step at a time, with a look at the keyboard after each, then the rest of the wait.
+void ScreenAndKeyboard::waitWorkingAhead(const AheadWork& ahead) {
+  const milliseconds limit = wakeLimit_.value_or(waitWithoutLimit);
+  const milliseconds start = terminal_.now();
+  for (bool more = static_cast<bool>(ahead); more;) {
+    more = ahead();
+    if (takeInput(milliseconds(0)) || inputEnded_ || terminal_.stopSignal() != 0) return;
+    if (terminal_.now() - start >= limit) return;
+  }
+  takeInput(std::max(milliseconds(0), limit - (terminal_.now() - start)));
 }
 
 void ScreenAndKeyboard::waitForNewKey() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -45,6 +46,10 @@ class ScreenAndKeyboard {
   // polling loop wakes the processor only when something happens. Scripted input that has run out
   // raises run-time error 62; a stop from outside ends the program.
   Text pollKey();
+  // The same; while no key is waiting, once the display is up to date, the work takes one short
+  // step a call (true while some is left) until it is done, a key comes or the wait's time is up.
+  using AheadWork = std::function<bool()>;
+  Text pollKey(const AheadWork& ahead);
   // The screen changes by itself within this time (a clock's next second): the next poll that finds
   // no key returns by then.
   void wakeWithin(std::chrono::milliseconds limit) { wakeLimit_ = limit; }
@@ -68,6 +73,7 @@ class ScreenAndKeyboard {
   void takeWaitingInput();
   bool queueInput(KeyInput input);
   void waitForNewKey();
+  void waitWorkingAhead(const AheadWork& ahead);
 
   Terminal& terminal_;
   Screen screen_;

@@ -66,6 +66,15 @@ bool System::fileExists(const Text& path, int attributeMask) {
   return found;
 }
 
+bool System::findAhead(std::vector<Text>& paths) {
+  while (!paths.empty()) {
+    const FullDosPath full = makeFullDosPath(paths.front(), currentDirectory());
+    if (full.error == 0 && hostPathAhead(platform_, full.path)) return true;
+    paths.erase(paths.begin());
+  }
+  return false;
+}
+
 NamedPath System::commandLinePath() { return {commandLineText(), commandLineHostPath(platform_)}; }
 
 CommandWords System::pathWord(const NamedPath& path) {

@@ -55,6 +55,11 @@ class System {
   // anyFileAttributes). A missing file or
   // directory is no error; a directory that cannot be searched (EACCES, EIO) is.
   bool fileExists(const Text& path, int attributeMask);
+  // One short step of the work that finding these files will take (listing a directory in which
+  // a name is not spelled as on the host), done ahead while the program waits, so that a look-up
+  // of one of them later lists nothing. A file whose look-up is ready leaves the list; false once
+  // the list is empty.
+  bool findAhead(std::vector<Text>& paths);
 
   // The path the command line names: its DOS text (commandLineText) and the file the host's words
   // spell.

@@ -215,6 +215,7 @@ std::vector<std::string> regularFilesIn(const std::string& directory, int& failu
     struct stat status {};
     if (stat((directory + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) files.push_back(name);
   }
+  std::sort(files.begin(), files.end());
   return files;
 }
 

@@ -1,14 +1,10 @@
 // DOS paths on a POSIX host: drive C: is the root, names match without regard to case.
-#include <dirent.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cerrno>
-#include <map>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,9 +20,7 @@ std::string joinHost(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// A missing entry or directory is no failure; anything else that stops a look-up (EACCES on a
-// search, EIO) is.
-bool meansMissing(int err) { return err == ENOENT || err == ENOTDIR; }
+using host::meansMissing;
 
 // Whether the path is a directory: 0 when it is, -1 when it is missing or no directory, else the
 // run-time error that stopped the look-up.
@@ -39,6 +33,8 @@ int directoryState(const std::string& hostPath) {
 struct Entry {
   std::optional<std::string> name;
   int error = 0;
+  // Looking ahead, how far the look-up is from answering at once.
+  host::Ahead ahead = host::Ahead::ready;
 };
 
 // Whether the entry exists under exactly this name; one look-up.
@@ -48,16 +44,21 @@ Entry exactEntry(const std::string& directory, const std::string& name) {
   return {std::nullopt, meansMissing(errno) ? 0 : host::errorOfErrno(errno)};
 }
 
+// Whether a look-up answers at once, or takes a step ahead of its work.
+enum class Pace { atOnce, oneStepAhead };
+
 // The entry of the host directory that the DOS name part stands for: the exact spelling first,
-// else the first case-insensitive match in byte order.
-Entry findEntry(const std::string& directory, const std::string& part) {
+// else the first case-insensitive match in byte order. One step ahead, a look-up that is not
+// ready to answer at once only takes a step of its work (or none, where it has to be done on the
+// spot) and finds nothing.
+Entry findEntry(const std::string& directory, const std::string& part, Pace pace) {
   Entry exact = exactEntry(directory, part);
   if (exact.name || exact.error) return exact;
   Entry found;
-  std::shared_ptr<const std::vector<std::string>> names = host::namesIn(directory, found.error);
-  if (!names) return found;
-  auto match = std::find_if(names->begin(), names->end(), [&](const std::string& name) { return equalIgnoringCase(name, part); });
-  if (match != names->end()) found.name = *match;
+  if (pace == Pace::oneStepAhead) found.ahead = host::caseTwinsAhead(directory, part);
+  if (found.ahead != host::Ahead::ready) return found;
+  const std::vector<std::string> twins = host::caseTwinsIn(directory, part, found.error);
+  if (!twins.empty()) found.name = twins.front();
   return found;
 }
 
@@ -178,14 +179,20 @@ HostPath searchFailed(HostPath path, int error) {
 
 }  // namespace
 
-HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownDirectory) {
+namespace {
+
+// Where the full DOS path lies. One step ahead, the walk ends at the first part whose look-up is
+// not ready to answer at once, with `ahead` saying why.
+HostPath walkParts(std::string_view fullDosPath, const std::string& knownDirectory, Pace pace, host::Ahead& ahead) {
   std::vector<std::string> parts = splitDosParts(fullDosPath.substr(std::min<std::size_t>(2, fullDosPath.size())));
   HostPath result{"/", false, true};
   std::size_t known = knownDirectoryParts(parts, knownDirectory);
   if (known > 0) result.path = knownDirectory;
   for (std::size_t i = known; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    Entry entry = result.directoryMissing ? Entry{} : findEntry(result.path, parts[i]);
+    Entry entry = result.directoryMissing ? Entry{} : findEntry(result.path, parts[i], pace);
+    ahead = entry.ahead;
+    if (ahead != host::Ahead::ready) return result;
     if (entry.error) return searchFailed(std::move(result), entry.error);
     std::string name = entry.name.value_or(parts[i]);
     if (last && !entry.name) name = toSmallLetters(name);
@@ -199,6 +206,19 @@ HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownD
     }
   }
   return result;
+}
+
+}  // namespace
+
+HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownDirectory) {
+  host::Ahead ahead = host::Ahead::ready;
+  return walkParts(fullDosPath, knownDirectory, Pace::atOnce, ahead);
+}
+
+bool resolveAhead(std::string_view fullDosPath, const std::string& knownDirectory) {
+  host::Ahead ahead = host::Ahead::ready;
+  walkParts(fullDosPath, knownDirectory, Pace::oneStepAhead, ahead);
+  return ahead == host::Ahead::stepTaken;
 }
 
 std::optional<HostPath> givenHostPath(const std::string& workingDirectory, const std::string& hostText) {
@@ -226,73 +246,4 @@ std::string plainHostPath(std::string_view dosPath) {
   return host;
 }
 
-namespace host {
-namespace {
-
-// A directory's listing and the state of the directory it was taken from.
-struct Listing {
-  std::shared_ptr<const std::vector<std::string>> names;  // in byte order
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified{}, changed{};
-};
-
-bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-bool sameState(const Listing& listing, const struct stat& status) {
-  return listing.device == status.st_dev && listing.inode == status.st_ino && sameTime(listing.modified, status.st_mtim) &&
-         sameTime(listing.changed, status.st_ctim);
-}
-
-// A file system stamps changes with a coarse clock: a listing taken within this time of the
-// directory's last change could miss an entry made in the same tick, so it is not kept.
-constexpr long long settledNanoseconds = 100'000'000;
-
-bool settledBefore(const timespec& change, const timespec& listedAt) {
-  long long gap = (static_cast<long long>(listedAt.tv_sec) - change.tv_sec) * 1'000'000'000LL + (listedAt.tv_nsec - change.tv_nsec);
-  return gap > settledNanoseconds;
-}
-
-// The listings of this run, by host directory.
-std::map<std::string, Listing>& listings() {
-  static std::map<std::string, Listing> byDirectory;
-  return byDirectory;
-}
-
-}  // namespace
-
-std::shared_ptr<const std::vector<std::string>> namesIn(const std::string& directory, int& failure) {
-  struct stat status {};
-  if (stat(directory.c_str(), &status) != 0) {
-    failure = meansMissing(errno) ? 0 : errorOfErrno(errno);
-    return nullptr;
-  }
-  auto known = listings().find(directory);
-  if (known != listings().end() && sameState(known->second, status)) return known->second.names;
-  timespec listedAt{};
-  clock_gettime(CLOCK_REALTIME, &listedAt);
-  DIR* listing = opendir(directory.c_str());
-  if (!listing) {
-    failure = meansMissing(errno) ? 0 : errorOfErrno(errno);
-    return nullptr;
-  }
-  auto names = std::make_shared<std::vector<std::string>>();
-  errno = 0;
-  while (const dirent* entry = readdir(listing)) names->emplace_back(entry->d_name);
-  int readFailure = errno;
-  closedir(listing);
-  if (readFailure != 0) {
-    failure = errorOfErrno(readFailure);
-    return nullptr;
-  }
-  std::sort(names->begin(), names->end());
-  if (settledBefore(status.st_mtim, listedAt) && settledBefore(status.st_ctim, listedAt)) {
-    listings()[directory] = {names, status.st_dev, status.st_ino, status.st_mtim, status.st_ctim};
-  } else {
-    listings().erase(directory);
-  }
-  return names;
-}
-
-}  // namespace host
 }  // namespace console

@@ -56,20 +56,21 @@ bool admitted(const std::string& hostDirectory, const std::string& name, int att
 }
 
 bool anyEntryMatches(const std::string& hostDirectory, std::string_view pattern, int attributeMask, int& failure) {
-  // A name spelled exactly as the pattern needs one look-up, and no listing.
-  if (pattern.find_first_of("*?") == std::string_view::npos) {
-    struct stat status {};
-    std::string exact(pattern);
-    if (lstat((hostDirectory == "/" ? "/" + exact : hostDirectory + "/" + exact).c_str(), &status) == 0 &&
-        admitted(hostDirectory, exact, attributeMask)) {
-      return true;
-    }
+  const auto admittedName = [&](const std::string& name) { return admitted(hostDirectory, name, attributeMask); };
+  if (pattern.find_first_of("*?") != std::string_view::npos) {
+    std::shared_ptr<const std::vector<std::string>> names = host::namesIn(hostDirectory, failure);
+    if (!names) return false;
+    return std::any_of(names->begin(), names->end(),
+                       [&](const std::string& name) { return matchesPattern(pattern, name) && admittedName(name); });
   }
-  std::shared_ptr<const std::vector<std::string>> names = host::namesIn(hostDirectory, failure);
-  if (!names) return false;
-  return std::any_of(names->begin(), names->end(), [&](const std::string& name) {
-    return matchesPattern(pattern, name) && admitted(hostDirectory, name, attributeMask);
-  });
+  // A name spelled exactly as the pattern needs one look-up, and no listing.
+  struct stat status {};
+  const std::string exact(pattern);
+  if (lstat((hostDirectory == "/" ? "/" + exact : hostDirectory + "/" + exact).c_str(), &status) == 0 && admittedName(exact)) {
+    return true;
+  }
+  const std::vector<std::string> twins = host::caseTwinsIn(hostDirectory, pattern, failure);
+  return std::any_of(twins.begin(), twins.end(), admittedName);
 }
 
 // The interpreter's host path: COMSPEC (a DOS-form value through the DOS view), else $SHELL, else

@@ -115,6 +115,9 @@ HostPath resolveHostPath(std::string_view fullDosPath, const std::string& /*know
   return result;
 }
 
+// The file system finds every name at once, whatever its case.
+bool resolveAhead(std::string_view /*fullDosPath*/, const std::string& /*knownDirectory*/) { return false; }
+
 // The DOS path of a given name is already the host's own; the file system matches it without
 // regard to case.
 std::optional<HostPath> givenHostPath(const std::string& /*workingDirectory*/, const std::string& /*hostText*/) {

@@ -14,6 +14,8 @@
 #include "console/testing/memory_platform.h"
 #include "console/testing/memory_terminal.h"
 #include "console/posix/platform.h"
+#include "tests/support/crowded_folder.h"
+#include "tests/support/host_only.h"
 #include "tests/support/raised_error.h"
 #include "harness/temp_dir.h"
 
@@ -137,6 +139,75 @@ TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {
     SCOPED_TRACE(c.path + " mask " + std::to_string(c.mask));
     EXPECT_EQ(system.fileExists(c.path, c.mask), c.found);
   }
+}
+
+// The files found ahead keep the rule of look-ups: the exact spelling, else the first case twin in
+// byte order, as the folder stands at the look-up, whatever changed since the look-ahead (or
+// during it, in a folder listed in several steps).
+TEST_F(SystemTest, FilesFoundAheadAreFoundAsTheFolderStandsAtTheLookUp) {
+  POSIX_HOST_ONLY();
+  using Folder = const std::filesystem::path&;
+  struct Case {
+    const char* change;
+    std::function<void(Folder)> apply;
+    std::string found;  // what the file found holds (each file holds the name it was made with); empty: none
+    int stepsAhead = 1000;  // how many steps of the look-ahead come before the change
+    int otherEntries = 0;   // so many that the listing ahead takes several steps
+  };
+  const auto write = [](Folder folder, const char* name) { testing_support::writeFileBytes(folder / name, name); };
+  const auto rename = [](Folder folder, const char* from, const char* to) { std::filesystem::rename(folder / from, folder / to); };
+  const auto remove = [](Folder folder, const char* name) { std::filesystem::remove(folder / name); };
+  const Case cases[] = {
+      {"nothing", [](Folder) {}, "Pennet.lst"},
+      {"a twin first in byte order created", [&](Folder f) { write(f, "PENNET.lst"); }, "PENNET.lst"},
+      {"the exact spelling created", [&](Folder f) { write(f, "PENNET.LST"); }, "PENNET.LST"},
+      {"the first twin removed", [&](Folder f) { remove(f, "Pennet.lst"); }, "pennet.lst"},
+      {"the first twin renamed away", [&](Folder f) { rename(f, "Pennet.lst", "pennet.old"); }, "pennet.lst"},
+      {"the other twin renamed to sort first", [&](Folder f) { rename(f, "pennet.lst", "PEnnet.lst"); }, "pennet.lst"},
+      {"both twins removed", [&](Folder f) { remove(f, "Pennet.lst"), remove(f, "pennet.lst"); }, ""},
+      {"a twin created midway", [&](Folder f) { write(f, "PENNET.lst"); }, "PENNET.lst", 1, 5000},
+      {"the first twin removed midway", [&](Folder f) { remove(f, "Pennet.lst"); }, "pennet.lst", 1, 5000},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::string folder = "case" + std::to_string(++number);
+    dir.write(folder + "/pennet.lst", "pennet.lst");
+    dir.write(folder + "/Pennet.lst", "Pennet.lst");
+    testing_support::addEntries(dir, folder, c.otherEntries);
+    platform.cwd = dir.file(folder).string();
+    testing_support::waitUntilSettled();
+
+    std::vector<console::Text> ahead = {"pennet.lst"};
+    int steps = 0;
+    while (steps < c.stepsAhead && system.findAhead(ahead)) ++steps;
+    EXPECT_GT(steps, 0) << "the folder is listed ahead";
+    c.apply(dir.file(folder));
+    EXPECT_EQ(system.fileExists("pennet.lst", console::anyFileAttributes), !c.found.empty());
+    if (c.found.empty()) continue;
+    files.openForReading("pennet.lst", 1);
+    EXPECT_EQ(files.readLine(1), c.found);
+    files.closeFile(1);
+  }
+}
+
+TEST_F(SystemTest, FindingAheadTakesShortStepsUntilTheLookUpsAreReady) {
+  POSIX_HOST_ONLY();
+  dir.write("crowded/Pennet.lst", "x");
+  dir.write("crowded/PENNET.001", "x");
+  testing_support::addEntries(dir, "crowded", 10000);
+  platform.cwd = dir.file("crowded").string();
+  testing_support::waitUntilSettled();
+  const std::vector<console::Text> lookUps = {"pennet.lst", "PENNET.001", "pennet2.lst", "SUB\\PENNET.LST"};
+  std::vector<console::Text> ahead = lookUps;
+  int steps = 0;
+  while (system.findAhead(ahead)) ++steps;
+  // The listing in slices, then the search for each name that is not spelled as on the disk.
+  EXPECT_GT(steps, 3);
+  EXPECT_TRUE(ahead.empty());
+  ahead = lookUps;
+  EXPECT_FALSE(system.findAhead(ahead)) << "the listing is kept while the folder is unchanged";
+  EXPECT_TRUE(ahead.empty());
 }
 
 TEST_F(SystemTest, ADirectoryThatCannotBeSearchedIsAnErrorNotAMissingFile) {
