@@ -49,6 +49,8 @@ void mainMenu(Services& services, const Job& job);
 // Opens the reply for appending and copies the chosen (or fallback) signature file into it;
 // returns the byte offset at which the signature starts.
 std::int64_t appendSignature(Services& services, const Job& job, const Text& signatureCode);
+// The signature file that a signature code names, in the current directory.
+Text signatureFileOf(const Job& job, const Text& signatureCode);
 // Appends the stamp line and closes all files.
 void writeStampLine(Services& services, const Job& job);
 // The spell-checker panel when configured, then the exit sequence. After a signature, the checker

@@ -1,5 +1,7 @@
 // The main menu: the framed screen and the key loop that picks what becomes of the reply.
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "console/pc_keys.h"
 #include "console/version.h"
@@ -52,6 +54,19 @@ std::optional<Text> signatureCodeOf(const Text& pressed) {
   return std::nullopt;
 }
 
+// The files the menu's keys open: the list files, then each signature key's file.
+std::vector<Text> filesTheKeysOpen(const Job& job) {
+  std::vector<Text> files;
+  for (const PcKey key : {PcKey::f1, PcKey::f2, PcKey::f3}) files.push_back(*listFileOf(keyText(key)));
+  for (int code = 1; code <= 255; ++code) {
+    const auto signatureCode = signatureCodeOf(Text(1, static_cast<char>(code)));
+    if (!signatureCode) continue;
+    const Text file = signatureFileOf(job, *signatureCode);
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
+  return files;
+}
+
 void showList(Services& services, const Text& listFile) {
   if (!services.system.fileExists(listFile, console::anyFileAttributes)) return;
   services.screenAndKeyboard.setColours(0, 0);
@@ -77,7 +92,8 @@ void dropToInterpreter(Services& services) {
 
 // Polls the keyboard, drawing the clock on every pass, until a key leads somewhere; every other
 // key sounds a short tone. A poll that finds no key wakes for the clock's next second, or
-// without a ticking clock only for a key.
+// without a ticking clock only for a key. While it waits, the files the keys open are looked up
+// ahead, so that a key finds its file at once even in a crowded directory.
 void mainMenu(Services& services, const Job& job) {
   drawMainScreen(services.screenAndKeyboard);
   if (!job.notice.empty()) showNotice(services.screenAndKeyboard, job.notice);
@@ -88,11 +104,13 @@ void mainMenu(Services& services, const Job& job) {
   const bool clockTicks = clockShown && !screenStandsStill(services);
   if (clockShown && !clockTicks) showClock(services, clockColours);
   standOnAnswer(services, 7, 62);  // behind "[ENTER = 1]"
+  std::vector<Text> filesAhead = filesTheKeysOpen(job);
+  const auto findAhead = [&] { return services.system.findAhead(filesAhead); };
   for (;;) {
     if (clockTicks) {
       services.screenAndKeyboard.wakeWithin(showClock(services, clockColours));
     }
-    const Text key = services.screenAndKeyboard.pollKey();
+    const Text key = services.screenAndKeyboard.pollKey(findAhead);
     if (key.empty()) continue;
     if (const auto listFile = listFileOf(key)) return showList(services, *listFile);
     if (isInterpreterKey(key)) return dropToInterpreter(services);

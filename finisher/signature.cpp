@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds lockRetryWait{50};
 
 // The chosen signature file, else the fallback under its bare name, else nothing.
 std::optional<Text> findSignatureFile(console::System& system, const Job& job, const Text& signatureCode) {
-  const Text chosen = job.currentDirectory + "\\" + "PENNET." + signatureCode;
+  const Text chosen = signatureFileOf(job, signatureCode);
   if (system.fileExists(chosen, console::anyFileAttributes)) return chosen;
   if (system.fileExists(fallbackSignatureFile, console::anyFileAttributes)) return fallbackSignatureFile;
   return std::nullopt;
@@ -66,6 +66,8 @@ void copySignature(console::Files& files, console::ScreenAndKeyboard& screenAndK
 }
 
 }  // namespace
+
+Text signatureFileOf(const Job& job, const Text& signatureCode) { return job.currentDirectory + "\\" + "PENNET." + signatureCode; }
 
 // While another program appends to the reply, the screen says so and how to leave: Esc leaves the
 // reply as it is. Without a person to press it, the wait gives up after lockWaitLimit.

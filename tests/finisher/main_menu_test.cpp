@@ -1,7 +1,9 @@
 // The main screen and the menu's keys.
+#include <algorithm>
 #include <set>
 
 #include "tests/finisher/pennet_fixture.h"
+#include "tests/support/crowded_folder.h"
 #include "tests/support/host_only.h"
 
 namespace pennet_testing {
@@ -35,6 +37,34 @@ TEST_F(MainMenu, WaitingWakesOnlyForTheClocksSecondsOrAKey) {
     EXPECT_GE(menuPresents, fewest) << clockLine;
     EXPECT_LE(menuPresents, most) << clockLine;
   }
+}
+
+// In a crowded folder the files the keys open are looked up while the menu waits, a short step
+// between looks at the keyboard: F1 pressed while the folder is being listed is answered with the
+// list file the rule picks, and once the work is done the menu sleeps until the next key.
+TEST_F(MainMenu, FilesAreLookedUpAheadWhileTheMenuWaitsAndAKeyMeanwhileIsAnswered) {
+  POSIX_HOST_ONLY();
+  dir.write("pennet.lst", "the lower-case twin\n");
+  dir.write("Pennet.lst", "the first twin in byte order\n");
+  testing_support::addEntries(dir, ".", 10000);
+  testing_support::waitUntilSettled();
+  int looksAhead = 0;
+  std::chrono::milliseconds lastWait{};
+  terminal.beforeLook = [&](std::chrono::milliseconds wait) {
+    lastWait = wait;
+    if (terminal.presents() == 0 || wait.count() != 0) return;
+    if (++looksAhead == 2) terminal.type(f1);  // the listing is under way
+  };
+  terminal.typeAt(std::chrono::milliseconds(1000), escape);
+  terminal.typeAt(std::chrono::milliseconds(2000), "0");
+  EXPECT_EQ(runPennet(), 0);
+  const bool listShown = std::any_of(terminal.presented.begin(), terminal.presented.end(), [](const console::Screen& screen) {
+    return textAt(screen, 2, 1, 28) == "the first twin in byte order";
+  });
+  EXPECT_TRUE(listShown) << "F1 during the look-ahead shows the list file";
+  EXPECT_GT(looksAhead, 2) << "the look-ahead goes on after the viewer";
+  EXPECT_EQ(lastWait, console::waitWithoutLimit) << "the key 0 came while the menu slept";
+  EXPECT_EQ(reply(), original);
 }
 
 TEST_F(MainMenu, ScreenAsAPicture) {

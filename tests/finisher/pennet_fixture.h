@@ -27,6 +27,12 @@ class RecordingTerminal : public console::MemoryTerminal {
     presented.push_back(screen);
     MemoryTerminal::present(screen);
   }
+  // Called at every look at the keyboard, with the longest it may wait, before it looks.
+  std::function<void(std::chrono::milliseconds)> beforeLook;
+  console::KeyInput readKeys(std::chrono::milliseconds wait) override {
+    if (beforeLook) beforeLook(wait);
+    return MemoryTerminal::readKeys(wait);
+  }
 };
 
 // The characters of a row from a column on, as the screen holds them.
