@@ -26,14 +26,16 @@ int restoreFrom(host::FileHandle file, const AppendRecord& record) {
   return failure;
 }
 
-}  // namespace
+// The name beside the file under which the bytes an append overwrites are kept, and what the user
+// must know when a file of that name is left from an earlier append.
+std::string savedCopyName(const std::string& hostPath) { return hostPath + ".pennet-saved"; }
 
-std::string AppendGuard::savedCopyName(const std::string& hostPath) { return hostPath + ".pennet-saved"; }
-
-Text AppendGuard::leftOverNote(const std::string& hostPath) {
+Text leftOverNote(const std::string& hostPath) {
   return savedCopyName(hostPath) + " is left from an append that did not finish: mend " + hostPath +
          " with it if need be, then remove it.";
 }
+
+}  // namespace
 
 AppendGuard::AppendGuard(std::string hostPath, bool regular, std::int64_t originalSize, std::string originalTail)
     : hostPath_(std::move(hostPath)), regular_(regular), originalSize_(originalSize), originalTail_(std::move(originalTail)) {}
@@ -55,19 +57,19 @@ bool AppendGuard::lock(host::FileHandle file, const std::string& hostPath, const
   }
 }
 
-void AppendGuard::recordIn(std::string recordPath, host::FileIdentity identity) {
-  recordPath_ = std::move(recordPath);
-  identity_ = identity;
+void AppendGuard::recordIn(RecordPlace place) {
+  record_ = std::move(place);
   keepBeside_ = false;
 }
 
 void AppendGuard::beforeWrite(std::int64_t writeAt, std::string_view bytes, std::vector<Text>& notes,
                               Address address) {
-  if (!recordPath_.empty() && !recordWritten_) {
-    const std::string record = encodeRecord(recordOf(identity_, originalSize_, writeAt, originalTail_, bytes, hostPath_));
-    const int failure = host::writeHostFileDurably(recordPath_, {record});
+  if (record_ && !recordWritten_) {
+    const std::string record =
+        encodeRecord(recordOf(record_->identity, originalSize_, writeAt, originalTail_, bytes, hostPath_));
+    const int failure = host::writeHostFileDurably(record_->path, {record});
     // A record that may have reached its name without being sure on the disk is taken away.
-    if (failure != 0) (void)host::removeHostFile(recordPath_);
+    if (failure != 0) (void)host::removeHostFile(record_->path);
     raiseOnFailure(failure, address);
     recordWritten_ = true;
   }
@@ -109,21 +111,22 @@ bool AppendGuard::putBack(host::FileHandle file, std::vector<Text>& notes) {
   } else {
     note += ", cut it to that size";
     if (!tailBack && !savedCopy_.empty()) note += " and append " + savedCopy_ + ", which holds the bytes that followed them";
-    if (recordWritten_) note += ", or run pennet on it again to put it back";
+    if (recordWritten_) note += ", or run " + std::string(record_->kind.program) + " on it again to put it back";
   }
   notes.push_back(note + ".");
   return false;
 }
 
 void AppendGuard::finished() {
-  if (recordWritten_) (void)host::removeHostFile(recordPath_);
+  if (recordWritten_) (void)host::removeHostFile(record_->path);
   recordWritten_ = false;
   if (!savedCopy_.empty()) (void)host::removeHostFile(savedCopy_);
   savedCopy_.clear();
 }
 
 CutShort putRightCutShort(host::FileHandle file, const std::string& hostPath, const std::string& recordPath,
-                          const LockWaiter& waiter, std::vector<Text>& notes, Address address) {
+                          const LockWaiter& waiter, const ChangedNote& changedNote, std::vector<Text>& notes,
+                          Address address) {
   std::string bytes;
   int failure = readRecordFile(recordPath, bytes);
   if (failure == error::fileNotFound) return CutShort::none;
@@ -149,15 +152,13 @@ CutShort putRightCutShort(host::FileHandle file, const std::string& hostPath, co
     }
   }
   if (state == AppendState::changed) {
-    notes.push_back(hostPath + " was changed after an append to it was cut short. " + recordPath +
-                    " holds what the append overwrote and how long a text it was writing: make the reply right, "
-                    "then remove that record.");
+    notes.push_back(changedNote(record));
     raiseRunTimeError(error::fileAlreadyExists, address);
   }
   if (state == AppendState::begun) raiseOnFailure(restoreFrom(file, *record), address);
   raiseOnFailure(host::removeHostFile(recordPath), address);
   if (state == AppendState::begun) return CutShort::putBack;
-  return state == AppendState::finished ? CutShort::finished : CutShort::none;
+  return state == AppendState::finished ? CutShort::finished : CutShort::untouched;
 }
 
 }  // namespace console

@@ -29,11 +29,6 @@ class AppendGuard {
   // position to its end (an end-of-file mark and its padding, which the append overwrites).
   AppendGuard(std::string hostPath, bool regular, std::int64_t originalSize, std::string originalTail);
 
-  // The name beside the file under which the bytes an append overwrites are kept, and what the
-  // user must know when a file of that name is left from an earlier append.
-  static std::string savedCopyName(const std::string& hostPath);
-  static Text leftOverNote(const std::string& hostPath);
-
   // Takes the lock that appenders of the file share, asking `waiter` between tries while another
   // holds it: false when the waiter leaves. Giving up is run-time error 70, with a note.
   static bool lock(host::FileHandle file, const std::string& hostPath, const LockWaiter& waiter,
@@ -41,7 +36,7 @@ class AppendGuard {
 
   // The append is whole or nothing: before its first byte is written, its record is written here,
   // and nothing is kept beside the file.
-  void recordIn(std::string recordPath, host::FileIdentity identity);
+  void recordIn(RecordPlace place);
   // Nothing is kept beside the file: a whole append without a place for its record.
   void keepNothingBeside() { keepBeside_ = false; }
   // Called before bytes are written at `writeAt`: the first time, the record of the append (a
@@ -69,23 +64,27 @@ class AppendGuard {
   std::string originalTail_;
   bool wrote_ = false;
   std::int64_t reach_ = 0;  // the end of the furthest write tried
-  std::string recordPath_;  // empty for an append without a record
-  host::FileIdentity identity_;
+  std::optional<RecordPlace> record_;  // nothing for an append without a record
   bool recordWritten_ = false;
   bool keepBeside_ = true;
   std::string savedCopy_;  // the host file beside it that keeps originalTail while it is overwritten
 };
 
-// What became of a cut-short append, as the next run found it: nothing to do (no record, or the
-// file as it was), the file put back as it was before that append, or the append found whole. The
-// waiter can leave while another appender holds the file.
-enum class CutShort { none, putBack, finished, left };
+// What became of a cut-short append, as the next run found it: no record; the record alone left
+// behind (the file as it was before that append); the file put back as it was before that append;
+// or the append found whole. The waiter can leave while another appender holds the file.
+enum class CutShort { none, untouched, putBack, finished, left };
+
+// What the user is told of a file changed since an append to it was cut short, given the record
+// when it can be read (what the append overwrote, and how long a text it was writing).
+using ChangedNote = std::function<Text(const std::optional<AppendRecord>& record)>;
 
 // Looks for the record of a cut-short append to the open file and puts the file right: a file that
 // holds what it held before plus the beginning of what the append was writing is put back; a file
-// that holds anything else is refused with run-time error 58 and a note naming the record, so that
-// no byte a person wrote since is cut.
+// that holds anything else is refused with run-time error 58 and the changed note, so that no byte
+// a person wrote since is cut.
 CutShort putRightCutShort(host::FileHandle file, const std::string& hostPath, const std::string& recordPath,
-                          const LockWaiter& waiter, std::vector<Text>& notes, Address address);
+                          const LockWaiter& waiter, const ChangedNote& changedNote, std::vector<Text>& notes,
+                          Address address);
 
 }  // namespace console

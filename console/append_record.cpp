@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace console {
 namespace {
@@ -153,8 +154,19 @@ std::optional<AppendRecord> decodeRecord(std::string_view bytes) {
   return record;
 }
 
-std::string recordNameOf(const host::FileIdentity& identity) {
-  return "append-" + std::to_string(identity.device) + "-" + std::to_string(identity.file);
+std::string recordNameOf(const RecordKind& kind, const host::FileIdentity& identity) {
+  return std::string(kind.prefix) + "-" + std::to_string(identity.device) + "-" + std::to_string(identity.file);
+}
+
+std::optional<RecordPlace> recordPlaceOf(Platform& platform, host::FileHandle file, const RecordKind& kind,
+                                         Address address) {
+  host::FileIdentity identity;
+  raiseOnFailure(host::hostFileIdentity(file, identity), address);
+  int failure = 0;
+  std::optional<std::string> path = host::userStateFile(platform, recordNameOf(kind, identity), failure);
+  raiseOnFailure(failure, address);
+  if (!path) return std::nullopt;
+  return RecordPlace{std::move(*path), identity, kind};
 }
 
 std::optional<std::size_t> bytesToCompare(const AppendRecord& record, std::int64_t size) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "console/run_time_error.h"
 
 namespace console {
 
@@ -49,9 +50,30 @@ int readRecordFile(const std::string& hostPath, std::string& bytes);
 // text, is read as one of digests.
 std::optional<AppendRecord> decodeRecord(std::string_view bytes);
 
+// What a record in the user's state folder is of: the start of its name, and the program whose
+// next run on the file puts right the change that the record tells of when it was cut short.
+struct RecordKind {
+  std::string_view prefix;
+  std::string_view program;
+};
+// A signing's append to the reply; a spell check's write-back of the checked words.
+inline constexpr RecordKind signingRecord{"append", "pennet"};
+inline constexpr RecordKind writeBackRecord{"spell", "pennet-spell"};
+
 // The name of a file's record: from the file's identity, so that every name of the file (a hard
 // link, a new name after a rename) finds it.
-std::string recordNameOf(const host::FileIdentity& identity);
+std::string recordNameOf(const RecordKind& kind, const host::FileIdentity& identity);
+
+// Where the record of a change to an open file lies, and what names it.
+struct RecordPlace {
+  std::string path;
+  host::FileIdentity identity;
+  RecordKind kind;
+};
+// Nothing where the user has no state folder (see host::userStateFile); a folder there that others
+// may write to is a run-time error, as is a file whose identity cannot be read.
+std::optional<RecordPlace> recordPlaceOf(Platform& platform, host::FileHandle file, const RecordKind& kind,
+                                         Address address);
 
 // What the file holds, measured against the record of an append to it: as before the append; the
 // append begun (whole pieces of its text written, the overwritten bytes behind them where they

@@ -120,20 +120,6 @@ void positionForAppending(Files::OpenFile& file) {
   }
 }
 
-host::FileIdentity identityOf(host::FileHandle file, Address address) {
-  host::FileIdentity identity;
-  raiseOnFailure(host::hostFileIdentity(file, identity), address);
-  return identity;
-}
-
-// Where the record of a whole append to the file lies; nothing where the user has no place for it.
-std::optional<std::string> recordPathOf(Platform& platform, host::FileHandle file, Address address) {
-  int failure = 0;
-  std::optional<std::string> path = host::userStateFile(platform, recordNameOf(identityOf(file, address)), failure);
-  raiseOnFailure(failure, address);
-  return path;
-}
-
 // A host file open for one task, closed when the task is done.
 struct HostFileOpen {
   explicit HostFileOpen(host::OpenedFile file) : opened(file) {}
@@ -237,10 +223,10 @@ bool Files::openAppending(const NamedPath& path, int number, const LockWaiter* w
   if (file->whole) {
     // A planted file beside the reply must steer nothing: a whole append keeps nothing there.
     file->guard->keepNothingBeside();
-    const auto record = file->regular ? recordPathOf(platform_, file->handle, address) : std::nullopt;
+    auto record = file->regular ? recordPlaceOf(platform_, file->handle, signingRecord, address) : std::nullopt;
     if (record) {
-      refuseCutShort(*record, file->hostPath, notes_, address);
-      file->guard->recordIn(*record, identityOf(file->handle, address));
+      refuseCutShort(record->path, file->hostPath, notes_, address);
+      file->guard->recordIn(std::move(*record));
     }
   }
   open_[number] = std::move(file);
@@ -257,12 +243,17 @@ CutShort Files::putRightCutShort(const NamedPath& path, const LockWaiter& waiter
   // be opened now cannot be signed either, and says so then.
   const HostFileOpen looked(host::openHostFile(host.path, host::Access::reading, host.directoryMissing));
   if (looked.opened.error != 0) return CutShort::none;
-  const std::optional<std::string> record = recordPathOf(platform_, looked.opened.handle, address);
+  const std::optional<RecordPlace> record = recordPlaceOf(platform_, looked.opened.handle, signingRecord, address);
   std::string bytes;
-  if (!record || readRecordFile(*record, bytes) == error::fileNotFound) return CutShort::none;
+  if (!record || readRecordFile(record->path, bytes) == error::fileNotFound) return CutShort::none;
   const HostFileOpen file(host::openHostFile(host.path, host::Access::readingAndWriting, host.directoryMissing));
   if (file.opened.error != 0) return CutShort::none;
-  return console::putRightCutShort(file.opened.handle, host.path, *record, waiter, notes_, address);
+  const auto changedNote = [&](const std::optional<AppendRecord>&) -> Text {
+    return host.path + " was changed after an append to it was cut short. " + record->path +
+           " holds what the append overwrote and how long a text it was writing: make the reply right, then remove "
+           "that record.";
+  };
+  return console::putRightCutShort(file.opened.handle, host.path, record->path, waiter, changedNote, notes_, address);
 }
 
 Text Files::readLine(int number) {

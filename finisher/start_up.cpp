@@ -47,7 +47,8 @@ void tellAboutCutShort(Services& services, Job& job, const Text& line) {
 void putRightCutShortSigning(Services& services, Job& job) {
   job.notice.clear();
   switch (services.files.putRightCutShort(job.reply, replyLockWaiter(services.screenAndKeyboard))) {
-    case console::CutShort::none: return;
+    case console::CutShort::none:
+    case console::CutShort::untouched: return;
     case console::CutShort::putBack:
       return tellAboutCutShort(services, job, "A signing of this reply was cut short: the reply is as it was before it.");
     case console::CutShort::finished:

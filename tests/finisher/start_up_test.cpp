@@ -218,8 +218,9 @@ class CutShortSigning : public PennetRun {
   std::filesystem::path recordFile() const {
     struct stat status {};
     EXPECT_EQ(stat(dir.file("reply.msg").string().c_str(), &status), 0);
-    return dir.file("state/pennet/" + console::recordNameOf({static_cast<std::uint64_t>(status.st_dev),
-                                                              static_cast<std::uint64_t>(status.st_ino)}));
+    const console::host::FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                                               static_cast<std::uint64_t>(status.st_ino)};
+    return dir.file("state/pennet/" + console::recordNameOf(console::signingRecord, identity));
   }
 
   // The run was writing `signing` behind the words when it was stopped; the reply holds `left`.
