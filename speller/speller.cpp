@@ -136,24 +136,105 @@ console::ChildOutcome runChecker(console::Platform& platform, const std::vector<
   return platform.runChild(host::shellCommand(command), {});
 }
 
+// A wait for the lock of PENNET signing the same reply: it ends when PENNET lets go.
+console::LockWait waitForTheLock() {
+  std::this_thread::sleep_for(lockRetryWait);
+  return console::LockWait::tryAgain;
+}
+
+// True unless the host says that nothing of the name is there.
+bool present(const std::string& path) {
+  const host::OpenedFile opened = host::openHostFile(path, host::Access::reading, false);
+  if (opened.error == 0) (void)host::closeHostFile(opened.handle);
+  return opened.error != console::error::fileNotFound;
+}
+
+// Where the record of a write-back to the open reply is kept in the user's state folder: nothing
+// when the user has no such folder.
+std::optional<console::RecordPlace> recordPlace(console::Platform& platform, host::FileHandle reply,
+                                                const std::string& replyPath) {
+  try {
+    return console::recordPlaceOf(platform, reply, console::writeBackRecord, writeBackAddress);
+  } catch (const RunTimeError& error) {
+    throw Refusal{replyPath + ": " + console::errorMessage(error.number) +
+                  ": the state folder that keeps it during a write-back must be yours alone"};
+  }
+}
+
+// What the user must know of a reply changed since a write-back to it was cut short: the record
+// holds the reply as it was in the bytes that follow its second line.
+std::string changedSinceNote(const std::string& replyPath, const std::string& recordPath,
+                             const std::optional<console::AppendRecord>& record) {
+  std::string note = replyPath + " was changed after a write-back of corrections to it was cut short: " + recordPath;
+  if (record) {
+    note += " holds it as it was in the " + std::to_string(record->originalSize) +
+            " bytes that follow its second line; put them back in it or make it right, then remove that record.";
+  } else {
+    note += " is no record of a write-back: make the reply right, then remove that file.";
+  }
+  return note;
+}
+
+// A write-back that a kill or a power cut stopped is put right before the reply is read: put back
+// as it was before, or found whole, and the user is told in one line. A reply changed since is
+// refused, its record kept: it may hold all that is left of the user's words.
+console::CutShort putRightCutShortWriteBack(console::Platform& platform, const std::string& replyPath,
+                                            std::ostream& err) {
+  std::optional<console::RecordPlace> record;
+  {
+    const OpenHostFile looked(replyPath, host::Access::reading);
+    record = recordPlace(platform, looked.handle(), replyPath);
+  }
+  if (!record || !present(record->path)) return console::CutShort::none;
+  const OpenHostFile reply(replyPath, host::Access::readingAndWriting);
+  std::vector<console::Text> notes;
+  const auto changedNote = [&](const std::optional<console::AppendRecord>& found) {
+    return changedSinceNote(replyPath, record->path, found);
+  };
+  console::CutShort outcome = console::CutShort::none;
+  try {
+    outcome = console::putRightCutShort(reply.handle(), replyPath, record->path, waitForTheLock, changedNote, notes,
+                                        writeBackAddress);
+  } catch (const RunTimeError& error) {
+    throw Refusal{notes.empty() ? replyPath + ": " + console::errorMessage(error.number) : notes.front()};
+  }
+  const std::string cutShort = "pennet-spell: a write-back of corrections to " + replyPath + " was cut short";
+  switch (outcome) {
+    case console::CutShort::none:
+    case console::CutShort::left: break;
+    case console::CutShort::untouched: err << cutShort << " before it began: the reply is as it was.\n"; break;
+    case console::CutShort::putBack: err << cutShort << ": the reply is as it was before it.\n"; break;
+    case console::CutShort::finished:
+      err << cutShort << " after its last byte: the reply holds the corrections.\n";
+      break;
+  }
+  return outcome;
+}
+
 // Replaces the reply's bytes with the updated ones in place, so that it keeps its inode, owner and
 // mode: under the lock PENNET's signing takes, and only while it still holds what was copied. The
-// bytes it held are kept beside it until it is whole, and put back on any failure or stop.
-void writeBack(const std::string& replyPath, const std::string& original, const std::string& updated) {
+// bytes it held and the updated ones are recorded in the user's state folder until it is whole,
+// and put back on any failure or stop.
+void writeBack(console::Platform& platform, const std::string& replyPath, const std::string& original,
+               const std::string& updated) {
   const OpenHostFile reply(replyPath, host::Access::readingAndWriting);
   const host::FileHandle file = reply.handle();
   std::vector<console::Text> notes;
   console::AppendGuard guard(replyPath, true, static_cast<std::int64_t>(original.size()), original);
+  guard.keepNothingBeside();
   try {
-    console::AppendGuard::lock(
-        file, replyPath,
-        [] {
-          std::this_thread::sleep_for(lockRetryWait);
-          return console::LockWait::tryAgain;
-        },
-        notes, writeBackAddress);
+    console::AppendGuard::lock(file, replyPath, waitForTheLock, notes, writeBackAddress);
     if (readWhole(file, replyPath) != original) {
       throw Refusal{replyPath + " changed while it was checked: the corrections are left out"};
+    }
+    if (std::optional<console::RecordPlace> record = recordPlace(platform, file, replyPath)) {
+      // Left by another run that was cut short while this one checked: that run's record stays.
+      if (present(record->path)) {
+        throw Refusal{replyPath + ": " + record->path +
+                      " is left from another write-back that was cut short: run pennet-spell on it again, which puts "
+                      "it right."};
+      }
+      guard.recordIn(std::move(*record));
     }
     checkForStop();
     guard.beforeWrite(0, updated, notes, writeBackAddress);
@@ -177,17 +258,10 @@ void writeBack(const std::string& replyPath, const std::string& original, const 
   }
 }
 
-// True unless the host says that nothing of the name is there.
-bool present(const std::string& path) {
-  const host::OpenedFile opened = host::openHostFile(path, host::Access::reading, false);
-  if (opened.error == 0) (void)host::closeHostFile(opened.handle);
-  return opened.error != console::error::fileNotFound;
-}
-
-int checkReply(console::Platform& platform, const std::vector<std::string>& checker, const std::string& replyPath) {
-  // Bytes kept from a write that did not finish may be all that is left of the user's words: the
-  // user mends the reply first.
-  if (present(console::AppendGuard::savedCopyName(replyPath))) throw Refusal{console::AppendGuard::leftOverNote(replyPath)};
+int checkReply(console::Platform& platform, const std::vector<std::string>& checker, const std::string& replyPath,
+               std::ostream& err) {
+  // A reply found checked whole is not checked again: the offset of its signature may have moved.
+  if (putRightCutShortWriteBack(platform, replyPath, err) == console::CutShort::finished) return 0;
   const std::string reply = readWhole(replyPath);
   const std::size_t userPart = userPartLength(reply, platform.environmentValue(finisher::signedFromVariable));
   const CheckerCopy copy(replyPath, std::string_view(reply).substr(0, userPart));
@@ -199,7 +273,7 @@ int checkReply(console::Platform& platform, const std::vector<std::string>& chec
   }
   if (outcome == console::ChildOutcome::failed) return checkerFailed;
   const std::string checked = readWhole(copy.path());
-  if (checked != reply.substr(0, userPart)) writeBack(replyPath, reply, checked + reply.substr(userPart));
+  if (checked != reply.substr(0, userPart)) writeBack(platform, replyPath, reply, checked + reply.substr(userPart));
   return 0;
 }
 
@@ -222,7 +296,7 @@ int run(console::Platform& platform, std::ostream& err) {
   const std::vector<std::string> arguments = platform.arguments();
   const std::vector<std::string> checker(arguments.begin(), arguments.end() - 1);
   try {
-    return checkReply(platform, checker, arguments.back());
+    return checkReply(platform, checker, arguments.back(), err);
   } catch (const Refusal& refusal) {
     err << "pennet-spell: " << refusal.message << '\n';
     return refusal.exitCode;

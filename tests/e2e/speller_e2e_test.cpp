@@ -138,7 +138,8 @@ TEST(SpellerThroughPennet, AFailingCheckerLeavesTheReplySignedAndIsSeen) {
   EXPECT_EQ(dir.read("reply.msg"), "Helo\n-- \nAlice\n" + bareStamp + "\n");
 }
 
-// pennet-spell on its own: the reply, the offset PENNET would give, and the checker stand-in.
+// pennet-spell on its own: the reply, the offset PENNET would give, the checker stand-in, and the
+// user's state folder in the test's folder.
 class SpellerRun : public ::testing::Test {
  protected:
   SpellerRun() {
@@ -146,15 +147,30 @@ class SpellerRun : public ::testing::Test {
     dir.write("reply.txt", original);
   }
   std::vector<std::string> argv() const { return {PENNET_SPELL_BINARY, "./checker", "-c", "reply.txt"}; }
-  testing_support::Environment environment() const { return {{"PENNET_SIGNED_FROM", std::to_string(userWords.size())}}; }
+  testing_support::Environment environment() const {
+    return {{"PENNET_SIGNED_FROM", std::to_string(userWords.size())}, {"XDG_STATE_HOME", dir.file("state").string()}};
+  }
+  // Nothing is left of the run in the reply's folder or in the state folder.
   bool onlyTheReplyIsLeft() const {
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name != "reply.txt" && name != "checker" && name != "shown" && name != "started" && name != "stopped") {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      const std::string name = entry.path().lexically_relative(dir.path()).string();
+      if (name != "reply.txt" && name != "checker" && name != "shown" && name != "started" && name != "stopped" &&
+          name != "state" && name != "state/pennet") {
         return false;
       }
     }
     return true;
+  }
+  // Where the record of a write-back to reply.txt lies: named after the reply's device and inode.
+  std::filesystem::path recordOfReply() const {
+    struct stat status {};
+    EXPECT_EQ(stat(dir.file("reply.txt").c_str(), &status), 0);
+    return dir.file("state/pennet/spell-" + std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino));
+  }
+  void startOver() {
+    dir.write("reply.txt", original);
+    std::filesystem::remove_all(dir.file("state"));
+    std::filesystem::remove(dir.file("reply.pennet-spell.txt"));
   }
 
   testing_support::TempDir dir;
@@ -171,12 +187,14 @@ class SpellerFaults : public SpellerRun {
   void SetUp() override {
     if (!std::filesystem::exists(strace)) GTEST_SKIP() << "strace is not installed";
   }
-  // pennet-spell under strace, its calls on the reply, the kept bytes and the copy watched;
-  // `inject` is an -e inject=... rule or empty.
+  // pennet-spell under strace, its calls on the reply, the checker's copy, the record and its
+  // folders watched; `inject` is an -e inject=... rule or empty.
   ScriptedRun checkUnderStrace(const std::string& inject, const std::string& log = "/dev/null") {
     std::vector<std::string> command = {strace, "-f", "-qq", "-o", log};
-    for (const char* name : {"reply.txt", "reply.txt.pennet-saved", "reply.pennet-spell.txt"}) {
-      command.insert(command.end(), {"-P", dir.file(name).string()});
+    const std::string record = recordOfReply().string();
+    for (const std::string& path : {dir.file("reply.txt").string(), dir.file("reply.pennet-spell.txt").string(), record,
+                                    record + ".new", dir.file("state").string(), dir.file("state/pennet").string()}) {
+      command.insert(command.end(), {"-P", path});
     }
     if (!inject.empty()) command.insert(command.end(), {"-e", "inject=" + inject});
     for (const std::string& word : argv()) command.push_back(word);
@@ -192,14 +210,15 @@ class SpellerFaults : public SpellerRun {
 };
 
 // Whatever call on those files fails, once or from then on, the reply is afterwards exactly as it
-// was or exactly the corrected words in front of the old tail, and a failure is never reported
-// over a changed reply. The corrected words grow by a byte, or shrink by one.
+// was or exactly the corrected words in front of the old tail, a failure is never reported over a
+// changed reply, and the next run ends with the corrections and nothing left behind. The corrected
+// words grow by a byte, or shrink by one.
 class SpellerFaultsByChange : public SpellerFaults, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(SpellerFaultsByChange, EveryFailingCallLeavesTheReplyAsItWasOrCheckedWhole) {
   userWords = GetParam() == "grows" ? "Helo Bob,\n" : "Thankss, Bob\n";
   original = userWords + tail;
-  dir.write("reply.txt", original);
+  startOver();
   const std::map<std::string, int> calls = callsOfACleanRun();
   const std::string whole = dir.read("reply.txt");
   ASSERT_EQ(whole.size(), original.size() + (GetParam() == "grows" ? 1 : -1));
@@ -212,12 +231,18 @@ TEST_P(SpellerFaultsByChange, EveryFailingCallLeavesTheReplyAsItWasOrCheckedWhol
         for (const char* from : {"", "+"}) {
           const std::string inject = call + ":error=" + errorName + ":when=" + std::to_string(n) + from;
           SCOPED_TRACE(inject);
-          dir.write("reply.txt", original);
-          std::filesystem::remove(dir.file("reply.txt.pennet-saved"));
+          startOver();
           const ScriptedRun run = checkUnderStrace(inject);
           const std::string reply = dir.read("reply.txt");
           ASSERT_TRUE(reply == original || reply == whole) << run.err;
           EXPECT_EQ(reply, run.exitCode == 0 ? whole : original) << run.err;
+          // The checker's copy stays where its removal failed, or where the stand-in checker, its
+          // own calls failing, hangs until the run is killed.
+          std::filesystem::remove(dir.file("reply.pennet-spell.txt"));
+          const ScriptedRun next = runScripted(dir.path(), argv(), "", environment());
+          EXPECT_EQ(next.exitCode, 0) << next.err;
+          EXPECT_EQ(dir.read("reply.txt"), whole) << next.err;
+          EXPECT_TRUE(onlyTheReplyIsLeft());
         }
       }
     }
@@ -255,8 +280,9 @@ TEST_F(SpellerRun, AStopWhileTheCheckerRunsLeavesTheReplyAsItWas) {
 }
 
 // A stop or a kill while the corrections are written back: a stop leaves the reply as it was or
-// checked whole; a kill, which nothing can catch, leaves it so or with every byte it held kept
-// beside it, which the next check refuses to overwrite.
+// checked whole; a kill, which nothing can catch, leaves it so or with its record in the state
+// folder, from which the next run puts it right. Either way the next run ends with the
+// corrections and leaves nothing behind.
 TEST_F(SpellerRun, AStopOrAKillDuringTheWriteBackNeverLosesTheUsersWords) {
   std::string longWords = "Helo Bob,\n";
   while (longWords.size() < 20'000'000) longWords += "and many more words of a long reply, line after line\n";
@@ -266,14 +292,14 @@ TEST_F(SpellerRun, AStopOrAKillDuringTheWriteBackNeverLosesTheUsersWords) {
   for (int signal : {SIGTERM, SIGKILL}) {
     for (int delayMicroseconds : {0, 2'000, 20'000}) {
       SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(delayMicroseconds) + " us");
-      dir.write("reply.txt", original);
-      std::filesystem::remove(dir.file("reply.txt.pennet-saved"));
+      startOver();
+      const std::filesystem::path record = recordOfReply();
       const testing_support::ExecImage image(argv(), environment(), dir.path().string());
       const pid_t pid = fork();
       if (pid == 0) image.execInChild();
-      // The write-back has begun once the reply's bytes are being kept beside it.
+      // The write-back begins once its record is on the disk under its name.
       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!dir.exists("reply.txt.pennet-saved") && !testing_support::endedStatus(pid) &&
+      while (!std::filesystem::exists(record) && !testing_support::endedStatus(pid) &&
              std::chrono::steady_clock::now() < giveUp) {
         usleep(100);
       }
@@ -282,19 +308,42 @@ TEST_F(SpellerRun, AStopOrAKillDuringTheWriteBackNeverLosesTheUsersWords) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       const std::string reply = dir.read("reply.txt");
-      if (signal == SIGTERM || reply == original || reply == checked) {
-        EXPECT_TRUE(reply == original || reply == checked) << "the reply is half written";
-        if (signal == SIGTERM) {
-          EXPECT_FALSE(dir.exists("reply.txt.pennet-saved"));
-        }
-        continue;
+      if (signal == SIGTERM || (reply != original && reply != checked)) {
+        EXPECT_TRUE(signal == SIGKILL || reply == original || reply == checked) << "the reply is half written";
+        EXPECT_EQ(std::filesystem::exists(record), signal == SIGKILL) << "the record of a write-back cut short";
       }
-      ASSERT_TRUE(dir.exists("reply.txt.pennet-saved"));
-      EXPECT_TRUE(dir.read("reply.txt.pennet-saved") == original) << "the kept bytes are not the reply as it was";
+      // A kill leaves the checker's copy of the user's words beside the reply (its name taken, the
+      // next run's copy takes another).
+      if (signal == SIGKILL) std::filesystem::remove(dir.file("reply.pennet-spell.txt"));
       const ScriptedRun next = runScripted(dir.path(), argv(), "", environment());
-      EXPECT_EQ(next.exitCode, 2);
-      EXPECT_NE(next.err.find("reply.txt.pennet-saved is left from"), std::string::npos) << next.err;
+      EXPECT_EQ(next.exitCode, 0) << next.err;
+      EXPECT_TRUE(dir.read("reply.txt") == checked) << "the next run does not end with the corrections";
+      EXPECT_TRUE(onlyTheReplyIsLeft());
+      if (signal == SIGKILL && reply != original && reply != checked) {
+        EXPECT_NE(next.err.find("reply.txt was cut short: the reply is as it was before it."), std::string::npos)
+            << next.err;
+      }
     }
+  }
+}
+
+// Without a place for the state folder (no home, or a home that cannot take it) the corrections
+// are written back without a record, and nothing is left anywhere.
+TEST_F(SpellerRun, WithoutAStateFolderTheCorrectionsGoInWithoutARecord) {
+  const testing_support::TempDir homes;
+  homes.write("not-a-folder", "");
+  for (const std::string& home : {std::string(), homes.file("not-a-folder").string()}) {
+    SCOPED_TRACE("HOME=" + home);
+    startOver();
+    const ScriptedRun run = runScripted(dir.path(), argv(), "",
+                                        {{"PENNET_SIGNED_FROM", std::to_string(userWords.size())},
+                                         {"XDG_STATE_HOME", ""},
+                                         {"HOME", home}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("reply.txt"), checked);
+    EXPECT_TRUE(onlyTheReplyIsLeft());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(homes.path()), {}), 1);
   }
 }
 

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <vector>
 
+#include "console/append_record.h"
+#include "console/host.h"
 #include "console/testing/memory_platform.h"
 #include "harness/temp_dir.h"
+#include "tests/support/host_only.h"
 
 namespace {
 
@@ -62,7 +67,7 @@ TEST(CopyName, KeepsTheRepliesExtensionLast) {
 }
 
 // A reply signed by PENNET, and a checker stand-in that records what it was shown and does what
-// the case asks with the copy it was handed.
+// the case asks with the copy it was handed. The user's state folder lies in the test's folder.
 class SpellerRun : public ::testing::Test {
  protected:
   SpellerRun() {
@@ -70,6 +75,8 @@ class SpellerRun : public ::testing::Test {
     platform.cwd = dir.path().string();
     platform.args = {"checker", "-c", replyPath()};
     platform.environment["PENNET_SIGNED_FROM"] = std::to_string(userWords.size());
+    platform.environment["XDG_STATE_HOME"] = dir.file("state").string();
+    platform.environment["LOCALAPPDATA"] = dir.file("state").string();
     platform.onChild = [this](const std::vector<std::string>&) {
       shown = testing_support::readFileBytes(copyPath());
       if (checker) checker(copyPath());
@@ -80,6 +87,38 @@ class SpellerRun : public ::testing::Test {
   std::string replyPath() const { return dir.file("reply.txt").string(); }
   std::string copyPath() const { return speller::copyNameFor(replyPath(), 1); }
   std::string reply() const { return dir.read("reply.txt"); }
+
+  // Where the record of a write-back to the reply lies, as the host names it.
+  std::string recordPath() {
+    const console::host::OpenedFile opened = console::host::openHostFile(replyPath(), console::host::Access::reading, false);
+    EXPECT_EQ(opened.error, 0);
+    const auto place = console::recordPlaceOf(platform, opened.handle, console::writeBackRecord, {0, 0});
+    (void)console::host::closeHostFile(opened.handle);
+    return place ? place->path : std::string();
+  }
+
+  // What a write-back of `updated` over `original` left when it was cut short: its record, and the
+  // reply holding `left`.
+  void cutShort(const std::string& original, const std::string& updated, const std::string& left) {
+    dir.write("reply.txt", left);
+    const console::host::OpenedFile opened = console::host::openHostFile(replyPath(), console::host::Access::reading, false);
+    console::host::FileIdentity identity;
+    EXPECT_EQ(console::host::hostFileIdentity(opened.handle, identity), 0);
+    (void)console::host::closeHostFile(opened.handle);
+    const std::string path = replyPath();
+    testing_support::writeFileBytes(
+        recordPath(), console::encodeRecord(console::recordOf(identity, static_cast<std::int64_t>(original.size()), 0,
+                                                              original, updated, path)));
+  }
+
+  // The names in the test's folder and in the state folder, beside the reply's.
+  std::vector<std::string> namesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      if (!entry.is_directory() && entry.path() != dir.file("reply.txt")) names.push_back(entry.path().string());
+    }
+    return names;
+  }
 
   const std::string userWords = "Helo Bob,\nsee you.\n";
   const std::string tail = "-- \nAlice\n*Pennet 2.0 * \n";
@@ -108,9 +147,33 @@ TEST_F(SpellerRun, TheCheckerSeesTheUsersWordsAndItsCorrectionGoesInFrontOfTheTa
     EXPECT_EQ(run(), 0) << err.str();
     EXPECT_EQ(shown, userWords);
     EXPECT_EQ(reply(), c.checked + tail);
-    EXPECT_FALSE(std::filesystem::exists(copyPath()));
-    EXPECT_FALSE(dir.exists("reply.txt.pennet-saved"));
+    EXPECT_EQ(namesLeft(), std::vector<std::string>{}) << "no copy, no record";
   }
+}
+
+// Without a state folder (no home) the corrections are written back without a record, as a
+// signing is, and put back from memory on a failure; nothing is kept anywhere.
+TEST_F(SpellerRun, WithoutAStateFolderTheCorrectionIsWrittenWithoutARecord) {
+  platform.environment.erase("XDG_STATE_HOME");
+  platform.environment.erase("LOCALAPPDATA");
+  platform.environment.erase("HOME");
+  checker = [](const std::string& copy) { testing_support::writeFileBytes(copy, "Hello Bob,\nsee you.\n"); };
+  EXPECT_EQ(run(), 0) << err.str();
+  EXPECT_EQ(reply(), "Hello Bob,\nsee you.\n" + tail);
+  EXPECT_EQ(namesLeft(), std::vector<std::string>{});
+  EXPECT_EQ(err.str(), "");
+}
+
+// A state folder that others may write to could steer the next run: nothing is checked.
+TEST_F(SpellerRun, AStateFolderOthersMayWriteToIsRefusedBeforeTheCheck) {
+  POSIX_HOST_ONLY();
+  std::filesystem::create_directories(dir.file("state/pennet"));
+  std::filesystem::permissions(dir.file("state/pennet"), std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(run(), speller::cannotCheck);
+  EXPECT_TRUE(platform.children.empty());
+  EXPECT_EQ(reply(), signedReply);
+  EXPECT_NE(err.str().find(replyPath() + ": Path/File access error: the state folder"), std::string::npos) << err.str();
 }
 
 // Whatever the checker does short of ending well with a change, the reply keeps every byte.
@@ -169,15 +232,101 @@ TEST_F(SpellerRun, TheCopyTakesAFreeNameAndLeavesNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(usedCopy + ".bak"));
 }
 
-// Bytes kept beside the reply by a write that did not finish are never overwritten: nothing runs
-// until the user has mended the reply with them.
-TEST_F(SpellerRun, BytesLeftFromAnUnfinishedWriteStopTheCheck) {
-  dir.write("reply.txt.pennet-saved", "kept");
+// What someone put beside the reply under the name of the write-back's old saved copy steers
+// nothing: the check runs, and the file stays as it was.
+TEST_F(SpellerRun, AFilePlantedBesideTheReplySteersNothing) {
+  dir.write("reply.txt.pennet-saved", "planted");
+  checker = [](const std::string& copy) { testing_support::writeFileBytes(copy, "Hello\n"); };
+  EXPECT_EQ(run(), 0) << err.str();
+  EXPECT_EQ(reply(), "Hello\n" + tail);
+  EXPECT_EQ(dir.read("reply.txt.pennet-saved"), "planted");
+}
+
+// A write-back cut short (a kill, a power cut) left its record: the next run puts the reply right
+// from it and says so in one line. A reply as it was, or put back so, is checked as usual; one
+// found checked whole is not checked again; one changed since, or cut inside a page (which a write
+// cut short does not leave), is refused and the record kept.
+TEST_F(SpellerRun, AWriteBackCutShortIsPutRightByTheNextRun) {
+  // Three pages of the user's words, of which a write cut short leaves whole pages.
+  std::string words = "Helo Bob,\n";
+  while (words.size() < 2 * console::appendPieceSize + 100) words += "a line of the user's own words\n";
+  const std::string original = words + tail, updated = "Hello" + original.substr(4);
+  const auto page = static_cast<std::size_t>(console::appendPieceSize);
+  platform.environment["PENNET_SIGNED_FROM"] = std::to_string(words.size());
+  const std::string fixedAgain = "Hello Bob, once more\n";
+  const struct {
+    const char* name;
+    std::string left;
+    int exitCode;
+    bool checkerRuns;
+    std::string replyAfter;
+    const char* said;
+  } cases[] = {
+      {"before its first byte", original, 0, true, fixedAgain + tail, "was cut short before it began"},
+      {"after its first page", updated.substr(0, page) + original.substr(page), 0, true, fixedAgain + tail,
+       "was cut short: the reply is as it was before it."},
+      {"after all its pages but the last", updated.substr(0, 2 * page) + original.substr(2 * page), 0, true,
+       fixedAgain + tail, "was cut short: the reply is as it was before it."},
+      {"after its last byte", updated, 0, false, updated, "was cut short after its last byte: the reply holds"},
+      {"inside a page", updated.substr(0, 100) + original.substr(100), speller::cannotCheck, false,
+       updated.substr(0, 100) + original.substr(100), " was changed after a write-back of corrections"},
+      {"and the reply changed since", updated + "P.S.\n", speller::cannotCheck, false, updated + "P.S.\n",
+       " was changed after a write-back of corrections"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    err.str("");
+    platform.children.clear();
+    cutShort(original, updated, c.left);
+    checker = [&](const std::string& copy) { testing_support::writeFileBytes(copy, fixedAgain); };
+    EXPECT_EQ(run(), c.exitCode) << err.str();
+    EXPECT_EQ(platform.children.size(), c.checkerRuns ? 1u : 0u);
+    EXPECT_TRUE(reply() == c.replyAfter) << "the reply after the run";
+    const std::string said = err.str();
+    EXPECT_NE(said.find(replyPath()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(std::filesystem::exists(recordPath()), c.exitCode != 0);
+    std::filesystem::remove(recordPath());
+  }
+}
+
+// The line that refuses a reply changed since says where the reply as it was lies in the record:
+// the bytes that follow its second line, as many as it names.
+TEST_F(SpellerRun, ARefusalSaysWhereInTheRecordTheReplyAsItWasLies) {
+  cutShort(signedReply, "Hi\n" + tail, "Hi\n" + tail + "P.S.\n");
+  EXPECT_EQ(run(), speller::cannotCheck);
+  const std::string record = testing_support::readFileBytes(recordPath());
+  const std::size_t afterSecondLine = record.find('\n', record.find('\n') + 1) + 1;
+  EXPECT_EQ(record.substr(afterSecondLine, signedReply.size()), signedReply);
+  EXPECT_NE(err.str().find(recordPath() + " holds it as it was in the " + std::to_string(signedReply.size()) +
+                           " bytes that follow its second line"),
+            std::string::npos)
+      << err.str();
+}
+
+// A file under the record's name that is no record at all is refused as a reply changed since: no
+// byte of the reply is cut on the word of a file that cannot be read.
+TEST_F(SpellerRun, AFileThatIsNoRecordIsRefusedAndKept) {
+  testing_support::writeFileBytes(recordPath(), "not a record");
   EXPECT_EQ(run(), speller::cannotCheck);
   EXPECT_TRUE(platform.children.empty());
   EXPECT_EQ(reply(), signedReply);
-  EXPECT_EQ(dir.read("reply.txt.pennet-saved"), "kept");
-  EXPECT_NE(err.str().find(dir.file("reply.txt.pennet-saved").string() + " is left from"), std::string::npos) << err.str();
+  EXPECT_EQ(testing_support::readFileBytes(recordPath()), "not a record");
+  EXPECT_NE(err.str().find(recordPath() + " is no record of a write-back"), std::string::npos) << err.str();
+}
+
+// A record that another run left while the checker ran (that run was cut short) is never
+// overwritten: the corrections are left out.
+TEST_F(SpellerRun, ARecordLeftWhileTheCheckerRanIsKept) {
+  checker = [&](const std::string& copy) {
+    testing_support::writeFileBytes(copy, "Hello\n");
+    testing_support::writeFileBytes(recordPath(), "another run's record");
+  };
+  EXPECT_EQ(run(), speller::cannotCheck);
+  EXPECT_EQ(reply(), signedReply);
+  EXPECT_EQ(testing_support::readFileBytes(recordPath()), "another run's record");
+  EXPECT_NE(err.str().find(recordPath() + " is left from another write-back"), std::string::npos) << err.str();
 }
 
 TEST_F(SpellerRun, AMissingReplyIsReportedAndNothingRuns) {
