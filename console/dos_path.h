@@ -50,7 +50,8 @@ struct HostPath {
 // Host: where a full DOS path lies. On POSIX the parts of a known directory (the working
 // directory, the user's PENNET directory) are that directory as the host spells it; every other part is the entry spelled exactly as the part when
 // there is one (one look-up, no listing), else the first entry in byte order that matches it
-// without regard to case (the directory listed once while it stays unchanged). A part without a
+// without regard to case (the directory listed, or in a large one each spelling of a name of few
+// letters tried, once while it stays unchanged). A part without a
 // match keeps its name; a missing last part is given in lower case, the name under which it is
 // created. On Windows the path is its own host path.
 HostPath resolveHostPath(std::string_view fullDosPath, const std::string& knownDirectory);

@@ -1,5 +1,5 @@
 // Directory listings on POSIX, kept for the run while the directory stays unchanged, and the
-// names in them that match a name without regard to case.
+// names in a directory that match a name without regard to case.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 
 #include "console/dos_path.h"
 #include "console/posix/directories.h"
@@ -55,43 +56,98 @@ bool settledBefore(const DirectoryState& state, const timespec& begun) {
 // meanwhile is answered at once.
 constexpr std::size_t namesPerStep = 4096;
 
-// A directory's listing, read all at once or a step at a time, with the state the directory was in
-// when it was begun: any change since gives the directory another state.
+// A name's case twins can be found without a listing, by trying each of its spellings (2 to the
+// number of its letters) with one look-up: in a large directory that is far quicker than reading
+// every entry. A look-up costs about as much as reading 32 entries, and an entry takes some 32
+// bytes of the directory's size; names of more letters are always searched for in the listing.
+constexpr int mostLettersTried = 10;
+constexpr off_t directoryBytesPerSpelling = 32 * 32;
+
+bool isLetter(char c) { return capitalOf(c) != smallLetterOf(c); }
+
+int lettersIn(std::string_view name) { return static_cast<int>(std::count_if(name.begin(), name.end(), isLetter)); }
+
+// The spellings of the name that exist in the directory (every one that differs from it only in
+// the case of its letters, itself included); none with the failure set when a look-up fails.
+std::vector<std::string> spellingsFound(const std::string& directory, std::string_view name, int& failure) {
+  std::vector<std::size_t> letters;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if (isLetter(name[at])) letters.push_back(at);
+  }
+  std::vector<std::string> found;
+  std::string path = directory + "/" + std::string(name);
+  const std::size_t nameStart = path.size() - name.size();
+  for (unsigned long spelling = 0; spelling < (1UL << letters.size()); ++spelling) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      char& letter = path[nameStart + letters[bit]];
+      letter = (spelling >> bit & 1) ? smallLetterOf(letter) : capitalOf(letter);
+    }
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) {
+      found.push_back(path.substr(nameStart));
+    } else if (!meansMissing(errno)) {
+      failure = errorOfErrno(errno);
+      return {};
+    }
+  }
+  return found;
+}
+
+// What is known of a directory in one state: its names, read all at once or a step at a time, and
+// the case twins of the names asked for. Any change to the directory gives it another state.
 struct Listing {
   DirectoryState state;
-  timespec begun{};
+  off_t size = 0;    // the directory's, in bytes
+  timespec begun{};  // when the first look at the directory in this state began
   std::shared_ptr<std::vector<std::string>> names = std::make_shared<std::vector<std::string>>();
   std::unique_ptr<DIR, int (*)(DIR*)> reading{nullptr, closedir};  // while names are left to read
+  bool whole = false;  // every name read
   // By name in capitals: the names that match it without regard to case, in byte order.
   std::map<std::string, std::vector<std::string>> twins;
 
-  bool complete() const { return !reading; }
   bool kept() const { return settledBefore(state, begun); }
+  bool triesSpellings(std::string_view name) const {
+    const int letters = lettersIn(name);
+    return letters <= mostLettersTried && (directoryBytesPerSpelling << letters) < size;
+  }
+  bool knowsTwinsOf(std::string_view name) const { return twins.contains(toCapitals(name)); }
 
-  // Reads up to `count` more names: 0, or the run-time error that stopped the reading.
-  int readOn(std::size_t count) {
-    for (std::size_t read = 0; read < count && reading; ++read) {
+  // Reads up to `count` more names, the directory opened at the first: false when it cannot be
+  // read, with the failure set (0 for a directory that is gone).
+  bool readOn(const std::string& directory, std::size_t count, int& failure) {
+    if (!whole && !reading) reading.reset(opendir(directory.c_str()));
+    if (!whole && !reading) {
+      failure = meansMissing(errno) ? 0 : errorOfErrno(errno);
+      return false;
+    }
+    for (std::size_t read = 0; read < count && !whole; ++read) {
       errno = 0;
-      const dirent* entry = readdir(reading.get());
-      if (entry) {
+      if (const dirent* entry = readdir(reading.get())) {
         names->emplace_back(entry->d_name);
         continue;
       }
-      const int failure = errno;
+      failure = errno == 0 ? 0 : errorOfErrno(errno);
       reading.reset();
-      if (failure != 0) return errorOfErrno(failure);
+      if (failure != 0) return false;
+      whole = true;
     }
-    return 0;
+    return true;
   }
 
-  const std::vector<std::string>& twinsOf(std::string_view name) {
-    auto [found, searched] = twins.try_emplace(toCapitals(name));
-    if (searched) {
-      std::copy_if(names->begin(), names->end(), std::back_inserter(found->second),
+  // The case twins of the name: none with the failure set when they cannot be found.
+  std::optional<std::vector<std::string>> twinsOf(const std::string& directory, std::string_view name, int& failure) {
+    const std::string key = toCapitals(name);
+    if (auto known = twins.find(key); known != twins.end()) return known->second;
+    std::vector<std::string> found;
+    if (triesSpellings(name)) {
+      found = spellingsFound(directory, name, failure);
+    } else if (readOn(directory, SIZE_MAX, failure)) {
+      std::copy_if(names->begin(), names->end(), std::back_inserter(found),
                    [&](const std::string& entry) { return equalIgnoringCase(entry, name); });
-      std::sort(found->second.begin(), found->second.end());
     }
-    return found->second;
+    if (failure != 0) return std::nullopt;
+    std::sort(found.begin(), found.end());
+    return twins[key] = found;
   }
 };
 
@@ -101,88 +157,63 @@ std::map<std::string, Listing>& listings() {
   return byDirectory;
 }
 
-// The listing of the directory in its state now, when one is kept (a stale one is dropped).
-Listing* keptListing(const std::string& directory, const DirectoryState& now) {
-  auto known = listings().find(directory);
-  if (known == listings().end()) return nullptr;
-  if (sameState(known->second.state, now)) return &known->second;
-  listings().erase(known);
-  return nullptr;
-}
-
-// Opens the directory for a listing kept under its name; none with the failure set (0 for a
-// directory that does not exist) when it cannot be opened.
-Listing* beginListing(const std::string& directory, const DirectoryState& now, int& failure) {
-  Listing listing;
-  listing.state = now;
-  listing.begun = timeNow();
-  listing.reading.reset(opendir(directory.c_str()));
-  if (!listing.reading) {
-    failure = meansMissing(errno) ? 0 : errorOfErrno(errno);
-    return nullptr;
-  }
-  return &(listings().insert_or_assign(directory, std::move(listing)).first->second);
-}
-
-// The directory's listing, whole: the kept one, read on to its end, or a new one. None with the
-// failure set (see beginListing) when the directory cannot be listed.
-Listing* wholeListing(const std::string& directory, int& failure) {
+// What is known of the directory in its state now; a new listing, nothing read yet, when its state
+// has changed or nothing was known. None with the failure set (0 for a directory that does not
+// exist) when its state cannot be read; `settledOnly` gives none either for a directory changed
+// so lately that a new listing of it would not be kept.
+Listing* listingNow(const std::string& directory, int& failure, bool settledOnly = false) {
   failure = 0;
   struct stat status {};
   if (stat(directory.c_str(), &status) != 0) {
     failure = meansMissing(errno) ? 0 : errorOfErrno(errno);
     return nullptr;
   }
-  Listing* listing = keptListing(directory, stateOf(status));
-  if (!listing) listing = beginListing(directory, stateOf(status), failure);
-  if (listing) failure = listing->readOn(SIZE_MAX);
-  if (failure == 0) return listing;
-  listings().erase(directory);
-  return nullptr;
+  const DirectoryState now = stateOf(status);
+  auto known = listings().find(directory);
+  if (known != listings().end() && sameState(known->second.state, now)) return &known->second;
+  if (known != listings().end()) listings().erase(known);
+  Listing listing;
+  listing.state = now;
+  listing.size = status.st_size;
+  listing.begun = timeNow();
+  if (settledOnly && !listing.kept()) return nullptr;
+  return &(listings().insert_or_assign(directory, std::move(listing)).first->second);
 }
 
-// A listing that may not be kept serves the one look-up that took it.
-void forgetUnlessKept(const std::string& directory, const Listing& listing) {
-  if (!listing.kept()) listings().erase(directory);
+// A listing that may not be kept serves the one look-up that took it; one that failed serves none.
+void forgetUnlessKept(const std::string& directory, const Listing& listing, int failure) {
+  if (failure != 0 || !listing.kept()) listings().erase(directory);
 }
 
 }  // namespace
 
 std::shared_ptr<const std::vector<std::string>> namesIn(const std::string& directory, int& failure) {
-  Listing* listing = wholeListing(directory, failure);
+  Listing* listing = listingNow(directory, failure);
   if (!listing) return nullptr;
+  const bool read = listing->readOn(directory, SIZE_MAX, failure);
   std::shared_ptr<const std::vector<std::string>> names = listing->names;
-  forgetUnlessKept(directory, *listing);
-  return names;
+  forgetUnlessKept(directory, *listing, failure);
+  return read ? names : nullptr;
 }
 
 std::vector<std::string> caseTwinsIn(const std::string& directory, std::string_view name, int& failure) {
-  Listing* listing = wholeListing(directory, failure);
+  Listing* listing = listingNow(directory, failure);
   if (!listing) return {};
-  std::vector<std::string> twins = listing->twinsOf(name);
-  forgetUnlessKept(directory, *listing);
+  std::vector<std::string> twins = listing->twinsOf(directory, name, failure).value_or(std::vector<std::string>());
+  forgetUnlessKept(directory, *listing, failure);
   return twins;
 }
 
 Ahead caseTwinsAhead(const std::string& directory, std::string_view name) {
-  struct stat status {};
-  if (stat(directory.c_str(), &status) != 0) return Ahead::onTheSpotOnly;
-  const DirectoryState now = stateOf(status);
-  Listing* listing = keptListing(directory, now);
-  if (!listing) {
-    int failure = 0;
-    if (!settledBefore(now, timeNow())) return Ahead::onTheSpotOnly;
-    listing = beginListing(directory, now, failure);
-    if (!listing) return Ahead::onTheSpotOnly;
-  }
-  if (!listing->complete()) {
-    if (listing->readOn(namesPerStep) == 0) return Ahead::stepTaken;
-    listings().erase(directory);
-    return Ahead::onTheSpotOnly;
-  }
-  if (listing->twins.contains(toCapitals(name))) return Ahead::ready;
-  listing->twinsOf(name);
-  return Ahead::stepTaken;
+  int failure = 0;
+  Listing* listing = listingNow(directory, failure, true);
+  if (!listing) return Ahead::onTheSpotOnly;
+  if (listing->knowsTwinsOf(name)) return Ahead::ready;
+  const bool found = listing->triesSpellings(name) || listing->whole ? listing->twinsOf(directory, name, failure).has_value()
+                                                                     : listing->readOn(directory, namesPerStep, failure);
+  if (found) return Ahead::stepTaken;
+  listings().erase(directory);
+  return Ahead::onTheSpotOnly;
 }
 
 }  // namespace console::host

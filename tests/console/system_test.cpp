@@ -143,51 +143,68 @@ TEST_F(SystemTest, FileExistsFindsOnlyMatchingFiles) {
 
 // The files found ahead keep the rule of look-ups: the exact spelling, else the first case twin in
 // byte order, as the folder stands at the look-up, whatever changed since the look-ahead (or
-// during it, in a folder listed in several steps).
+// during it, in a folder listed in several steps). A name of many letters is searched for in the
+// folder's listing; one of a few letters in a large folder by trying each of its spellings.
 TEST_F(SystemTest, FilesFoundAheadAreFoundAsTheFolderStandsAtTheLookUp) {
   POSIX_HOST_ONLY();
+  // The names of one case: the looked-up name in small letters, its first twin in byte order, one
+  // that sorts before that, its capitals, another that sorts first, a name that is no twin.
+  struct Names {
+    const char* way;
+    std::string lower, first, before, capitals, otherFirst, away;
+    int otherEntries;
+  };
+  const Names namesOf[] = {{"listed", "pennet.lst", "Pennet.lst", "PENNET.lst", "PENNET.LST", "PEnnet.lst", "pennet.old", 0},
+                           {"spellings tried", "abc.1", "Abc.1", "ABc.1", "ABC.1", "AbC.1", "abc.old", 2000}};
   using Folder = const std::filesystem::path&;
   struct Case {
     const char* change;
-    std::function<void(Folder)> apply;
-    std::string found;  // what the file found holds (each file holds the name it was made with); empty: none
-    int stepsAhead = 1000;  // how many steps of the look-ahead come before the change
-    int otherEntries = 0;   // so many that the listing ahead takes several steps
+    std::function<void(Folder, const Names&)> apply;
+    std::string Names::*found;  // the file found holds the name it was made with; null: none found
+    int stepsAhead = 1000;      // how many steps of the look-ahead come before the change
+    int otherEntries = 0;       // so many that the listing ahead takes several steps
   };
-  const auto write = [](Folder folder, const char* name) { testing_support::writeFileBytes(folder / name, name); };
-  const auto rename = [](Folder folder, const char* from, const char* to) { std::filesystem::rename(folder / from, folder / to); };
-  const auto remove = [](Folder folder, const char* name) { std::filesystem::remove(folder / name); };
+  const auto write = [](Folder folder, const std::string& name) { testing_support::writeFileBytes(folder / name, name); };
+  const auto rename = [](Folder folder, const std::string& from, const std::string& to) {
+    std::filesystem::rename(folder / from, folder / to);
+  };
+  const auto remove = [](Folder folder, const std::string& name) { std::filesystem::remove(folder / name); };
   const Case cases[] = {
-      {"nothing", [](Folder) {}, "Pennet.lst"},
-      {"a twin first in byte order created", [&](Folder f) { write(f, "PENNET.lst"); }, "PENNET.lst"},
-      {"the exact spelling created", [&](Folder f) { write(f, "PENNET.LST"); }, "PENNET.LST"},
-      {"the first twin removed", [&](Folder f) { remove(f, "Pennet.lst"); }, "pennet.lst"},
-      {"the first twin renamed away", [&](Folder f) { rename(f, "Pennet.lst", "pennet.old"); }, "pennet.lst"},
-      {"the other twin renamed to sort first", [&](Folder f) { rename(f, "pennet.lst", "PEnnet.lst"); }, "pennet.lst"},
-      {"both twins removed", [&](Folder f) { remove(f, "Pennet.lst"), remove(f, "pennet.lst"); }, ""},
-      {"a twin created midway", [&](Folder f) { write(f, "PENNET.lst"); }, "PENNET.lst", 1, 5000},
-      {"the first twin removed midway", [&](Folder f) { remove(f, "Pennet.lst"); }, "pennet.lst", 1, 5000},
+      {"nothing", [](Folder, const Names&) {}, &Names::first},
+      {"a twin first in byte order created", [&](Folder f, const Names& n) { write(f, n.before); }, &Names::before},
+      {"the exact spelling created", [&](Folder f, const Names& n) { write(f, n.capitals); }, &Names::capitals},
+      {"the first twin removed", [&](Folder f, const Names& n) { remove(f, n.first); }, &Names::lower},
+      {"the first twin renamed away", [&](Folder f, const Names& n) { rename(f, n.first, n.away); }, &Names::lower},
+      {"the other twin renamed to sort first", [&](Folder f, const Names& n) { rename(f, n.lower, n.otherFirst); },
+       &Names::lower},
+      {"both twins removed", [&](Folder f, const Names& n) { remove(f, n.first), remove(f, n.lower); }, nullptr},
+      {"a twin created midway", [&](Folder f, const Names& n) { write(f, n.before); }, &Names::before, 1, 5000},
+      {"the first twin removed midway", [&](Folder f, const Names& n) { remove(f, n.first); }, &Names::lower, 1, 5000},
   };
-  int number = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.change);
-    const std::string folder = "case" + std::to_string(++number);
-    dir.write(folder + "/pennet.lst", "pennet.lst");
-    dir.write(folder + "/Pennet.lst", "Pennet.lst");
-    testing_support::addEntries(dir, folder, c.otherEntries);
-    platform.cwd = dir.file(folder).string();
-    testing_support::waitUntilSettled();
-
-    std::vector<console::Text> ahead = {"pennet.lst"};
-    int steps = 0;
-    while (steps < c.stepsAhead && system.findAhead(ahead)) ++steps;
-    EXPECT_GT(steps, 0) << "the folder is listed ahead";
-    c.apply(dir.file(folder));
-    EXPECT_EQ(system.fileExists("pennet.lst", console::anyFileAttributes), !c.found.empty());
-    if (c.found.empty()) continue;
-    files.openForReading("pennet.lst", 1);
-    EXPECT_EQ(files.readLine(1), c.found);
-    files.closeFile(1);
+  const auto folderOf = [](const Names& names, const Case& c) { return std::string(names.way) + ", " + c.change; };
+  for (const Names& names : namesOf) {
+    for (const Case& c : cases) {
+      dir.write(folderOf(names, c) + "/" + names.lower, names.lower);
+      dir.write(folderOf(names, c) + "/" + names.first, names.first);
+      testing_support::addEntries(dir, folderOf(names, c), std::max(names.otherEntries, c.otherEntries));
+    }
+  }
+  testing_support::waitUntilSettled();
+  for (const Names& names : namesOf) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(folderOf(names, c));
+      platform.cwd = dir.file(folderOf(names, c)).string();
+      std::vector<console::Text> ahead = {names.lower};
+      int steps = 0;
+      while (steps < c.stepsAhead && system.findAhead(ahead)) ++steps;
+      EXPECT_GT(steps, 0) << "the folder is looked at ahead";
+      c.apply(dir.file(folderOf(names, c)), names);
+      EXPECT_EQ(system.fileExists(names.lower, console::anyFileAttributes), c.found != nullptr);
+      if (!c.found) continue;
+      files.openForReading(names.lower, 1);
+      EXPECT_EQ(files.readLine(1), names.*c.found);
+      files.closeFile(1);
+    }
   }
 }
 
