@@ -126,7 +126,7 @@ int shownBackground(std::uint8_t attribute) {
 }
 
 // A blank shows only its background, so blanks of different foregrounds or blinking look alike.
-bool looksAlike(const Cell& a, const Cell& b) {
+inline bool looksAlike(const Cell& a, const Cell& b) {
   if (isBlank(a) && isBlank(b)) return shownBackground(a.attribute) == shownBackground(b.attribute);
   return a == b;
 }
@@ -203,7 +203,7 @@ std::string Renderer::sgrTo(std::uint8_t attribute) const {
   return "\x1b[0" + target.foreground + target.background + target.blink + "m";
 }
 
-Cell Renderer::cellOf(const Screen& screen, int row, int column) const {
+inline Cell Renderer::cellOf(const Screen& screen, int row, int column) const {
   const Cell& cell = screen.cell(row, column);
   return options_.colours == ColourDepth::none ? withoutColours(cell) : cell;
 }
@@ -262,20 +262,22 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
     terminalCursor_.row = terminalCursor_.column = 1;
   }
   for (int row = 1; row <= screenRows; ++row) {
+    RowCells cells;
     std::array<bool, screenColumns + 1> stale{};
     int lastStale = 0;
     for (int column = 1; column <= screenColumns; ++column) {
       const std::size_t index = indexOf(row, column);
+      cells[column] = cellOf(screen, row, column);
       if (!everything && !screen.written(row, column)) continue;
       if (row > rows || column > columns) {
         known_[index] = false;  // changed, but not on this terminal
         continue;
       }
-      if (known_[index] && looksAlike(shown_[index], cellOf(screen, row, column))) continue;
+      if (known_[index] && looksAlike(shown_[index], cells[column])) continue;
       stale[column] = true;
       lastStale = column;
     }
-    if (lastStale > 0) drawRow(out, screen, row, stale, lastStale);
+    if (lastStale > 0) drawRow(out, screen, row, cells, stale, lastStale);
   }
   return out;
 }
@@ -304,16 +306,16 @@ Cell Renderer::clearingBlank(const Screen& screen) const {
 // The stale cells of one row, left to right: a run of blanks up to the row's end as one erase to
 // the end of the line, a long run of blanks inside the row as one erase of characters, every other
 // cell as its glyph.
-void Renderer::drawRow(std::string& out, const Screen& screen, int row, const std::array<bool, screenColumns + 1>& stale,
-                       int lastStale) {
+void Renderer::drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells,
+                       const std::array<bool, screenColumns + 1>& stale, int lastStale) {
   const int columns = std::min(size_.columns, screenColumns);
   for (int column = 1; column <= lastStale; ++column) {
     if (!stale[column]) continue;
-    const Cell cell = cellOf(screen, row, column);
+    const Cell cell = cells[column];
     if (isBlank(cell)) {
       int runEnd = column;
-      while (runEnd < columns && isBlank(cellOf(screen, row, runEnd + 1)) &&
-             shownBackground(cellOf(screen, row, runEnd + 1).attribute) == shownBackground(cell.attribute)) {
+      while (runEnd < columns && isBlank(cells[runEnd + 1]) &&
+             shownBackground(cells[runEnd + 1].attribute) == shownBackground(cell.attribute)) {
         ++runEnd;
       }
       const int lastInRun = std::min(runEnd, lastStale);
@@ -327,15 +329,23 @@ void Renderer::drawRow(std::string& out, const Screen& screen, int row, const st
         setBlankColours(out, cell.attribute);
         out += erase;
         for (int erased = column; erased <= runEnd; ++erased) {
-          shown_[indexOf(row, erased)] = cellOf(screen, row, erased);
+          shown_[indexOf(row, erased)] = cells[erased];
           known_[indexOf(row, erased)] = true;
         }
         column = runEnd;
         continue;
       }
     }
+    // A character and the stale characters of its attribute that follow it, written in one go; a
+    // blank alone, in the colours set where their background is its own.
+    int last = column;
+    while (!isBlank(cell) && last < lastStale && stale[last + 1] && !isBlank(cells[last + 1]) &&
+           cells[last + 1].attribute == cell.attribute) {
+      ++last;
+    }
     moveTo(out, screen, row, column);
-    writeCell(out, row, column, cell);
+    writeCells(out, row, column, last, cells);
+    column = last;
   }
 }
 
@@ -352,20 +362,24 @@ void Renderer::setBlankColours(std::string& out, std::uint8_t attribute) {
   sgr_ = attribute;
 }
 
-void Renderer::writeCell(std::string& out, int row, int column, const Cell& cell) {
-  if (isBlank(cell)) {
-    setBlankColours(out, cell.attribute);
-  } else if (sgr_ != cell.attribute) {
-    out += sgrTo(cell.attribute);
-    sgr_ = cell.attribute;
+// Cells from one column to another, all of the first one's attribute.
+void Renderer::writeCells(std::string& out, int row, int first, int last, const RowCells& cells) {
+  const std::uint8_t attribute = cells[first].attribute;
+  if (isBlank(cells[first])) {
+    setBlankColours(out, attribute);
+  } else if (sgr_ != attribute) {
+    out += sgrTo(attribute);
+    sgr_ = attribute;
   }
-  appendGlyph(out, cell);
-  shown_[indexOf(row, column)] = cell;
-  known_[indexOf(row, column)] = true;
+  for (int column = first; column <= last; ++column) {
+    appendGlyph(out, cells[column]);
+    shown_[indexOf(row, column)] = cells[column];
+    known_[indexOf(row, column)] = true;
+  }
   terminalCursor_.row = row;
   // Past the terminal's last column the terminal waits to wrap: only a line start or an absolute
   // move is sure to go where it should from there.
-  terminalCursor_.column = column + 1;
+  terminalCursor_.column = last + 1;
 }
 
 void Renderer::appendGlyph(std::string& out, const Cell& cell) const {
@@ -381,9 +395,8 @@ void Renderer::appendGlyph(std::string& out, const Cell& cell) const {
 // The shortest bytes that take the terminal's cursor to the cell: an absolute move, a line start,
 // a line feed, a relative move, or writing again the cells on the way that the terminal already
 // shows. The ways are compared by their lengths; only the shortest (the first of equals) is made.
-void Renderer::moveTo(std::string& out, const Screen& screen, int row, int column) {
+void Renderer::travelTo(std::string& out, const Screen& screen, int row, int column) {
   const int fromRow = terminalCursor_.row, fromColumn = terminalCursor_.column;
-  if (fromRow == row && fromColumn == column) return;
   enum class Way { absolute, lineStart, right, left, again, nextLineStart, lineFeed };
   Way way = Way::absolute;
   std::size_t shortest = absoluteMoveLength(row, column);

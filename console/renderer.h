@@ -62,14 +62,19 @@ class Renderer {
   Cell cellOf(const Screen& screen, int row, int column) const;
   std::string drawCells(const Screen& screen, bool everything);
   Cell clearingBlank(const Screen& screen) const;
-  void drawRow(std::string& out, const Screen& screen, int row, const std::array<bool, screenColumns + 1>& stale,
-               int lastStale);
+  // One row's cells as this terminal shows them, by column (1 to 80).
+  using RowCells = std::array<Cell, screenColumns + 1>;
+  void drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells,
+               const std::array<bool, screenColumns + 1>& stale, int lastStale);
   bool coloursSetFor(std::uint8_t blankAttribute) const;
   std::string sgrTo(std::uint8_t attribute) const;
   void setBlankColours(std::string& out, std::uint8_t attribute);
-  void writeCell(std::string& out, int row, int column, const Cell& cell);
+  void writeCells(std::string& out, int row, int first, int last, const RowCells& cells);
   void appendGlyph(std::string& out, const Cell& cell) const;
-  void moveTo(std::string& out, const Screen& screen, int row, int column);
+  void moveTo(std::string& out, const Screen& screen, int row, int column) {
+    if (terminalCursor_.row != row || terminalCursor_.column != column) travelTo(out, screen, row, column);
+  }
+  void travelTo(std::string& out, const Screen& screen, int row, int column);
   std::optional<std::string> rewriteOnTheWay(const Screen& screen, int row, int from, int to) const;
   std::string placeCursor(const Screen& screen, bool visibilityKnown);
 
