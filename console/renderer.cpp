@@ -263,7 +263,7 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
   }
   for (int row = 1; row <= screenRows; ++row) {
     RowCells cells;
-    std::array<bool, screenColumns + 1> stale{};
+    StaleCells stale{};
     int lastStale = 0;
     for (int column = 1; column <= screenColumns; ++column) {
       const std::size_t index = indexOf(row, column);
@@ -303,11 +303,95 @@ Cell Renderer::clearingBlank(const Screen& screen) const {
   return Cell{' ', attributes[most]};
 }
 
+// The stale cells of one row, the shorter of two ways: as they come, or, where the row's stale
+// part runs to its end and its blanks are of one background, after an erase of that part to the
+// end of the line, so that only its characters are written (a bar of text on a coloured row).
+void Renderer::drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells,
+                       const StaleCells& stale, int lastStale) {
+  const int first = static_cast<int>(std::find(stale.begin(), stale.end(), true) - stale.begin());
+  const std::optional<std::uint8_t> blank = eraseFirstBlank(row, cells, stale, first);
+  if (!blank) return drawStale(out, screen, row, cells, stale, lastStale);
+  const RowState before = rowState(row);
+  std::string asTheyCome;
+  drawStale(asTheyCome, screen, row, cells, stale, lastStale);
+  const RowState afterwards = rowState(row);
+  setRowState(row, before);
+  std::string erasedFirst;
+  moveTo(erasedFirst, screen, row, first);
+  setBlankColours(erasedFirst, *blank);
+  erasedFirst += "\x1b[K";
+  StaleCells characters{};
+  int lastCharacter = 0;
+  for (int column = first; column <= screenColumns; ++column) {
+    known_[indexOf(row, column)] = true;
+    shown_[indexOf(row, column)] = isBlank(cells[column]) ? cells[column] : Cell{' ', *blank};
+    if (!isBlank(cells[column])) characters[column] = true, lastCharacter = column;
+  }
+  drawStale(erasedFirst, screen, row, cells, characters, lastCharacter);
+  if (erasedFirst.size() < asTheyCome.size()) {
+    out += erasedFirst;
+  } else {
+    setRowState(row, afterwards);
+    out += asTheyCome;
+  }
+}
+
+// The blank an erase to the end of the line clears the row's stale part with, from its first stale
+// column: when the part runs to the end of a row as wide as the terminal, every cell of it is stale
+// or a blank that the erase leaves as it looks, and it holds a gap between characters that is
+// cheaper moved over than written (up to four blanks cost no more written than a move does).
+std::optional<std::uint8_t> Renderer::eraseFirstBlank(int row, const RowCells& cells, const StaleCells& stale,
+                                                      int first) const {
+  if (size_.columns != screenColumns) return std::nullopt;
+  std::optional<std::uint8_t> blank;
+  for (int column = first; column <= screenColumns; ++column) {
+    if (stale[column] && isBlank(cells[column])) {
+      blank = cells[column].attribute;
+      break;
+    }
+  }
+  if (!blank || !(options_.eraseInColour || shownBackground(*blank) == -1)) return std::nullopt;
+  constexpr int widestGapWritten = 4;
+  int gap = 0;
+  bool wideGap = false;
+  for (int column = first; column <= screenColumns; ++column) {
+    const bool blankAlike = isBlank(cells[column]) && shownBackground(cells[column].attribute) == shownBackground(*blank);
+    if (isBlank(cells[column]) ? !blankAlike : !stale[column]) return std::nullopt;
+    // A blank that is not stale must show already as the erase leaves it.
+    if (!stale[column] && !known_[indexOf(row, column)]) return std::nullopt;
+    if (isBlank(cells[column])) {
+      ++gap;
+    } else {
+      wideGap = wideGap || gap > widestGapWritten;
+      gap = 0;
+    }
+  }
+  return wideGap ? blank : std::nullopt;
+}
+
+Renderer::RowState Renderer::rowState(int row) const {
+  RowState state{terminalCursor_, sgr_, {}, {}};
+  for (int column = 1; column <= screenColumns; ++column) {
+    state.shown[column] = shown_[indexOf(row, column)];
+    state.known[column] = known_[indexOf(row, column)];
+  }
+  return state;
+}
+
+void Renderer::setRowState(int row, const RowState& state) {
+  terminalCursor_ = state.cursor;
+  sgr_ = state.sgr;
+  for (int column = 1; column <= screenColumns; ++column) {
+    shown_[indexOf(row, column)] = state.shown[column];
+    known_[indexOf(row, column)] = state.known[column];
+  }
+}
+
 // The stale cells of one row, left to right: a run of blanks up to the row's end as one erase to
 // the end of the line, a long run of blanks inside the row as one erase of characters, every other
 // cell as its glyph.
-void Renderer::drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells,
-                       const std::array<bool, screenColumns + 1>& stale, int lastStale) {
+void Renderer::drawStale(std::string& out, const Screen& screen, int row, const RowCells& cells,
+                         const StaleCells& stale, int lastStale) {
   const int columns = std::min(size_.columns, screenColumns);
   for (int column = 1; column <= lastStale; ++column) {
     if (!stale[column]) continue;

@@ -62,10 +62,24 @@ class Renderer {
   Cell cellOf(const Screen& screen, int row, int column) const;
   std::string drawCells(const Screen& screen, bool everything);
   Cell clearingBlank(const Screen& screen) const;
-  // One row's cells as this terminal shows them, by column (1 to 80).
+  // One row's cells as this terminal shows them, and which of them it does not show yet, by column
+  // (1 to 80).
   using RowCells = std::array<Cell, screenColumns + 1>;
-  void drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells,
-               const std::array<bool, screenColumns + 1>& stale, int lastStale);
+  using StaleCells = std::array<bool, screenColumns + 1>;
+  // What drawing a row changes: the terminal's cursor and colours, and what the row shows.
+  struct RowState {
+    CursorState cursor;
+    std::optional<std::uint8_t> sgr;
+    RowCells shown;
+    StaleCells known;
+  };
+  void drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells, const StaleCells& stale,
+               int lastStale);
+  std::optional<std::uint8_t> eraseFirstBlank(int row, const RowCells& cells, const StaleCells& stale, int first) const;
+  RowState rowState(int row) const;
+  void setRowState(int row, const RowState& state);
+  void drawStale(std::string& out, const Screen& screen, int row, const RowCells& cells, const StaleCells& stale,
+                 int lastStale);
   bool coloursSetFor(std::uint8_t blankAttribute) const;
   std::string sgrTo(std::uint8_t attribute) const;
   void setBlankColours(std::string& out, std::uint8_t attribute);

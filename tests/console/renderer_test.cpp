@@ -553,6 +553,27 @@ TEST(RendererEconomy, ATerminalThatErasesInItsOwnColoursGetsColouredBlanksWritte
   for (std::string_view erase : {"\x1b[K", "X"}) EXPECT_EQ(bytes.find(erase), std::string::npos) << erase;
 }
 
+// A bar of words in colours of its own on a screen cleared in others: its row is erased in the
+// bar's colours first, and only its words are written, the blanks between them crossed by moves.
+TEST(RendererEconomy, ABarIsErasedInItsColoursAndOnlyItsWordsWritten) {
+  Screen screen;
+  screen.setColours(7, 1);
+  screen.clearScreen();
+  screen.setColours(0, 7);
+  screen.placeCursor(25, 1);
+  screen.printText(std::string(80, ' '), console::LineEnd::none);
+  screen.placeCursor(25, 3);
+  screen.printText("[Commands:]", console::LineEnd::none);
+  screen.placeCursor(25, 30);
+  screen.printText("[ESC] EXITS", console::LineEnd::none);
+  Renderer renderer;
+  Emulator emulator(screenRows, screenColumns);
+  const std::string bytes = renderer.render(screen, {});
+  EXPECT_NE(bytes.find("\x1b[K  [Commands:]\x1b[16C[ESC] EXITS"), std::string::npos) << bytes;
+  emulator.write(bytes);
+  expectShowsScreen(emulator, screen);
+}
+
 TEST(RendererEconomy, ErasesNeverReachBeyondTheGridOnAWiderTerminal) {
   Screen screen;
   screen.setColours(7, 1);
