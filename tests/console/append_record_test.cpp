@@ -22,8 +22,11 @@ std::string textOf(std::size_t size) {
 }
 
 // A reply of a page and a few bytes less, then an end-of-file mark and padding that reach over
-// the page's end, which the append overwrites with a text of a few pages.
+// the page's end, which the append overwrites with a text of a few pages. The record's views are
+// of the members: it lives as long as they do.
 struct AnAppend {
+  AnAppend() = default;
+  AnAppend(const AnAppend&) = delete;
   std::string before = textOf(page - 2);
   std::string overwritten = std::string("\x1a\0\0\0\0", 5);
   std::string text = textOf(3 * page + 100);
@@ -111,7 +114,8 @@ class FileAgainstRecord : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(FileAgainstRecord, IsMeasuredAsTheNextRunMustSeeIt) {
   const StateCase& c = GetParam();
-  const AppendRecord record = AnAppend().record;
+  const AnAppend append;
+  const AppendRecord& record = append.record;
   const auto size = record.writeAt + static_cast<std::int64_t>(c.fromWriteAt.size());
   EXPECT_EQ(console::stateOf(record, size, c.fromWriteAt), c.state);
 }
@@ -160,7 +164,8 @@ TEST(AppendRecord, AShortTextIsWholeOnlyOnceTheOldEndIsCut) {
 // The file's size alone rules out what no cut-short append leaves: shorter than where the append
 // began, or longer than the text or the old end reach.
 TEST(AppendRecord, TheSizeAloneShowsAChange) {
-  const AppendRecord record = AnAppend().record;
+  const AnAppend append;
+  const AppendRecord& record = append.record;
   EXPECT_FALSE(console::bytesToCompare(record, record.writeAt - 1));
   EXPECT_FALSE(console::bytesToCompare(record, record.writeAt + record.textSize + 1));
   EXPECT_EQ(console::bytesToCompare(record, record.writeAt + record.textSize), static_cast<std::size_t>(record.textSize));
