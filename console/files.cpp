@@ -380,25 +380,23 @@ void Files::writeLine(int number, const Text& text) {
   file.atLineStart = true;
 }
 
-namespace {
-
-// A whole append holds all it writes until its close: it makes room at once for the rest of the
-// source as copyLines writes it (each line end as the target's, an unended last line ended) and
-// for a few lines behind it, so that the held bytes are never moved to a larger place.
-void makeRoomForCopy(const Files::OpenFile& source, Files::OpenFile& target) {
+// The rest of the source as it is appended takes at most a line end for each of its bytes and one
+// more (an unended last line ended): a LF may become a CR LF, a converted line is no longer than
+// the line. A source whose size cannot be read is copied as far as it reads.
+void Files::makeRoomForCopy(int from, int to) {
+  const OpenFile& source = fileFor(open_, from, address::readLine);
+  OpenFile& target = appendingFile(to);
   std::int64_t size = 0;
-  if (host::hostFileSize(source.handle, size) != 0) return;  // the copy reads what there is
+  if (!target.whole || source.mode != Mode::reading || host::hostFileSize(source.handle, size) != 0) return;
   const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(0, size - source.reader->nextOffset()));
   target.held.reserve(target.held.size() + (rest + 1) * target.lineEnd.size() + roomBehindCopy);
 }
 
-}  // namespace
-
 void Files::copyLines(int from, int to) {
   OpenFile& source = fileFor(open_, from, address::readLine);
   if (source.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
+  makeRoomForCopy(from, to);
   OpenFile& target = appendingFile(to);
-  if (target.whole) makeRoomForCopy(source, target);
   source.reader->takeRestAsLines([&](std::string_view lines) {
     target.atLineStart = true;
     if (target.lineEnd == "\n") return hold(target, to, lines);

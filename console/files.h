@@ -54,6 +54,10 @@ class Files {
   // Appends the rest of a file open for reading to one open for appending, each line as readLine
   // reads it and writeLine writes it, in large blocks however short its lines are.
   void copyLines(int from, int to);
+  // Before the rest of a file open for reading is appended line by line, converted or not, to one
+  // open with openForAppendingWhole: room for all of it is made at once, so that the bytes held
+  // for the close are never moved to a larger place.
+  void makeRoomForCopy(int from, int to);
   // The next read starts at this byte (1 = the first byte); 0 or less raises error 63.
   void seekToByte(int number, std::int64_t position);
   // The byte position (1 = the first byte) at which the next read starts.

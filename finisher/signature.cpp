@@ -47,6 +47,7 @@ void copySignature(console::Files& files, console::ScreenAndKeyboard& screenAndK
     files.copyLines(signatureFileNumber, replyFileNumber);
     return;
   }
+  files.makeRoomForCopy(signatureFileNumber, replyFileNumber);
   while (!files.atEndOfFile(signatureFileNumber)) {
     screenAndKeyboard.checkStop();
     const Text line = files.readLine(signatureFileNumber);
