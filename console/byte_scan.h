@@ -16,8 +16,12 @@ constexpr bool mayHoldByteBelow(std::uint64_t word) {
   return ((word - eachByte(limit)) & ~word & eachByte(0x80)) != 0;
 }
 
+// Not zero exactly when the word holds a zero byte, so that the marks of several words can be
+// taken together without a branch.
+constexpr std::uint64_t zeroByteMarks(std::uint64_t word) { return (word - eachByte(1)) & ~word & eachByte(0x80); }
+
 // Words that hold a zero byte: never false for one that does.
-constexpr bool holdsZeroByte(std::uint64_t word) { return ((word - eachByte(1)) & ~word & eachByte(0x80)) != 0; }
+constexpr bool holdsZeroByte(std::uint64_t word) { return zeroByteMarks(word) != 0; }
 
 constexpr bool mayHoldHighByte(std::uint64_t word) { return (word & eachByte(0x80)) != 0; }
 

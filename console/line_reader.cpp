@@ -86,7 +86,7 @@ void LineReader::takeRestAsLines(const LineRuns& runs) {
   // The three tests are taken together, without a branch between them that text's line feeds
   // would make hard to foresee.
   const auto mayHoldOther = [](std::uint64_t word) {
-    return holdsZeroByte(word) | holdsZeroByte(word ^ eachByte('\r')) | holdsZeroByte(word ^ eachByte(ctrlZ));
+    return (zeroByteMarks(word) | zeroByteMarks(word ^ eachByte('\r')) | zeroByteMarks(word ^ eachByte(ctrlZ))) != 0;
   };
   const auto isOther = [](char byte) { return byte == '\r' || byte == '\0' || byte == ctrlZ; };
   bool lineOpen = false;  // bytes of a line without its end have been taken
