@@ -18,7 +18,7 @@ target_link_libraries(test_support PUBLIC console console_testing gtest)
 # Tests that check how the POSIX host behaves (its paths, its shell, its terminal, its locale).
 set(POSIX_HOST_TESTS
   console/dos_path_test.cpp console/files_test.cpp console/key_reader_test.cpp console/renderer_test.cpp
-  console/system_test.cpp console/colour_depth_test.cpp console/host_text_test.cpp)
+  console/system_test.cpp console/colour_depth_test.cpp console/host_text_test.cpp console/write_all_test.cpp)
 
 # Single cases that pin the POSIX host's own forms skip themselves: tests/support/host_only.h.
 target_compile_definitions(test_support PUBLIC PENNET_WINDOWS_TEST_BUILD)
