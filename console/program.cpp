@@ -80,13 +80,14 @@ int runProgram(std::string_view programName, Terminal& terminal, Platform& platf
   try {
     try {
       body(services);
-      system.endProgram();
+      // The body's end ends the program as endProgram does, without the unwinding of a throw.
+      files.closeAllFiles();
     } catch (const ProgramEnd& end) {
       exitCode = end.exitCode;
-      closeAtAnEnd(files);
-      // A stop from outside that came while a file could not be put back still tells about it.
-      for (const Text& note : files.takeNotes()) terminal.writeReport("\r\n" + note + "\r\n");
     }
+    closeAtAnEnd(files);
+    // A stop from outside that came while a file could not be put back still tells about it.
+    for (const Text& note : files.takeNotes()) terminal.writeReport("\r\n" + note + "\r\n");
   } catch (const RunTimeError& error) {
     report(error, programName, screenAndKeyboard, files);
     exitCode = 255;

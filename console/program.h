@@ -1,5 +1,6 @@
 // Runs a program's logic on the screen and keyboard, files and system services and ends it as the
-// machine would: at endProgram, at a run-time error with the report, or at a stop from outside.
+// machine would: at endProgram or the body's end, at a run-time error with the report, or at a stop
+// from outside.
 #pragma once
 
 #include <functional>

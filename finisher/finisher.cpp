@@ -3,14 +3,12 @@
 
 namespace finisher {
 
-// The menu returns only when it asks for a restart; every road that finishes the reply ends
-// the program inside it.
+// Again after every side trip of the menu, until the reply is finished.
 void run(Services& services) {
   Job job;
-  for (;;) {
+  do {
     startUpPass(services, job);
-    mainMenu(services, job);
-  }
+  } while (mainMenu(services, job) == MenuEnd::restart);
 }
 
 }  // namespace finisher

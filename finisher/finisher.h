@@ -44,8 +44,11 @@ void run(Services& services);
 
 // Sets the job; ends the program through the missing-configuration notice.
 void startUpPass(Services& services, Job& job);
-// Draws the main screen and runs the key loop; returns when a restart is asked for.
-void mainMenu(Services& services, const Job& job);
+// What the menu's key loop ended with: a side trip after which the program starts again, or the
+// reply finished (the exit sequence shown).
+enum class MenuEnd { restart, finished };
+// Draws the main screen and runs the key loop until a key leads somewhere.
+MenuEnd mainMenu(Services& services, const Job& job);
 // Opens the reply for appending and copies the chosen (or fallback) signature file into it;
 // returns the byte offset at which the signature starts.
 std::int64_t appendSignature(Services& services, const Job& job, const Text& signatureCode);
@@ -53,9 +56,11 @@ std::int64_t appendSignature(Services& services, const Job& job, const Text& sig
 Text signatureFileOf(const Job& job, const Text& signatureCode);
 // Appends the stamp line and closes all files.
 void writeStampLine(Services& services, const Job& job);
-// The spell-checker panel when configured, then the exit sequence. After a signature, the checker
-// finds the offset at which it starts in its environment (signedFromVariable).
-[[noreturn]] void offerSpellCheck(Services& services, const Job& job, std::optional<std::int64_t> signedFrom);
+// The spell-checker panel when configured, then the exit sequence, after which the program ends:
+// the menu's roads return to the main flow, which ends; any other road ends with endProgram.
+// After a signature, the checker finds the offset at which it starts in its environment
+// (signedFromVariable).
+void offerSpellCheck(Services& services, const Job& job, std::optional<std::int64_t> signedFrom);
 inline constexpr std::string_view signedFromVariable = "PENNET_SIGNED_FROM";
 // The full-screen viewer of a list file.
 void viewListFile(Services& services, const Text& fileName);

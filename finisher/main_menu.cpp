@@ -82,7 +82,7 @@ void dropToInterpreter(Services& services) {
   services.system.runInterpreter();
 }
 
-[[noreturn]] void signatureRoad(Services& services, const Job& job, const Text& signatureCode) {
+void signatureRoad(Services& services, const Job& job, const Text& signatureCode) {
   const std::int64_t signedFrom = appendSignature(services, job, signatureCode);
   writeStampLine(services, job);
   offerSpellCheck(services, job, signedFrom);
@@ -94,7 +94,7 @@ void dropToInterpreter(Services& services) {
 // key sounds a short tone. A poll that finds no key wakes for the clock's next second, or
 // without a ticking clock only for a key. While it waits, the files the keys open are looked up
 // ahead, so that a key finds its file at once even in a crowded directory.
-void mainMenu(Services& services, const Job& job) {
+MenuEnd mainMenu(Services& services, const Job& job) {
   drawMainScreen(services.screenAndKeyboard);
   if (!job.notice.empty()) showNotice(services.screenAndKeyboard, job.notice);
   const Text& clockLine = job.configurationLines[4];
@@ -112,10 +112,22 @@ void mainMenu(Services& services, const Job& job) {
     }
     const Text key = services.screenAndKeyboard.pollKey(findAhead);
     if (key.empty()) continue;
-    if (const auto listFile = listFileOf(key)) return showList(services, *listFile);
-    if (isInterpreterKey(key)) return dropToInterpreter(services);
-    if (key == "0") offerSpellCheck(services, job, std::nullopt);
-    if (const auto signatureCode = signatureCodeOf(key)) signatureRoad(services, job, *signatureCode);
+    if (const auto listFile = listFileOf(key)) {
+      showList(services, *listFile);
+      return MenuEnd::restart;
+    }
+    if (isInterpreterKey(key)) {
+      dropToInterpreter(services);
+      return MenuEnd::restart;
+    }
+    if (key == "0") {
+      offerSpellCheck(services, job, std::nullopt);
+      return MenuEnd::finished;
+    }
+    if (const auto signatureCode = signatureCodeOf(key)) {
+      signatureRoad(services, job, *signatureCode);
+      return MenuEnd::finished;
+    }
     services.screenAndKeyboard.playTone(100, 3);
   }
 }

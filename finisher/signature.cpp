@@ -94,6 +94,7 @@ console::LockWaiter replyLockWaiter(console::ScreenAndKeyboard& screenAndKeyboar
 std::int64_t appendSignature(Services& services, const Job& job, const Text& signatureCode) {
   if (!services.files.openForAppendingWhole(job.reply, replyFileNumber, replyLockWaiter(services.screenAndKeyboard))) {
     offerSpellCheck(services, job, std::nullopt);
+    services.system.endProgram();
   }
   const auto signatureFile = findSignatureFile(services.system, job, signatureCode);
   if (!signatureFile) missingSignatureBox(services);

@@ -49,13 +49,12 @@ void reportUnfinishedCheck(Services& services) {
 
 // Cleared in light grey on black, the colours DOS leaves behind: a terminal shows them in its own
 // colours, so what comes after the program starts on a screen that looks cleared.
-[[noreturn]] void exitSequence(Services& services) {
+void exitSequence(Services& services) {
   auto& screenAndKeyboard = services.screenAndKeyboard;
   screenAndKeyboard.setColours(7, 0);
   screenAndKeyboard.clearScreen();
   screenAndKeyboard.placeCursor(std::nullopt, std::nullopt, console::CursorShown::shown);
   services.files.closeAllFiles();
-  services.system.endProgram();
 }
 
 }  // namespace

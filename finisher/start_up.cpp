@@ -58,7 +58,9 @@ void putRightCutShortSigning(Services& services, Job& job) {
         services.screenAndKeyboard.pauseSeconds(3);
       }
       [[fallthrough]];
-    case console::CutShort::left: offerSpellCheck(services, job, std::nullopt);
+    case console::CutShort::left:
+      offerSpellCheck(services, job, std::nullopt);
+      services.system.endProgram();
   }
 }
 
