@@ -212,45 +212,54 @@ class SpellerFaults : public SpellerRun {
 // Whatever call on those files fails, once or from then on, the reply is afterwards exactly as it
 // was or exactly the corrected words in front of the old tail, a failure is never reported over a
 // changed reply, and the next run ends with the corrections and nothing left behind. The corrected
-// words grow by a byte, or shrink by one.
-class SpellerFaultsByChange : public SpellerFaults, public ::testing::WithParamInterface<std::string> {};
+// words grow by a byte, or shrink by one; each failure is a case of its own, so that the cases run
+// side by side. An interrupted call that stays interrupted is given up on like any other failure.
+struct SpellerFault {
+  std::string change;  // "grows" or "shrinks"
+  std::string errorName;
+};
+
+class SpellerFaultsByChange : public SpellerFaults, public ::testing::WithParamInterface<SpellerFault> {};
 
 TEST_P(SpellerFaultsByChange, EveryFailingCallLeavesTheReplyAsItWasOrCheckedWhole) {
-  userWords = GetParam() == "grows" ? "Helo Bob,\n" : "Thankss, Bob\n";
+  const bool grows = GetParam().change == "grows";
+  userWords = grows ? "Helo Bob,\n" : "Thankss, Bob\n";
   original = userWords + tail;
   startOver();
   const std::map<std::string, int> calls = callsOfACleanRun();
   const std::string whole = dir.read("reply.txt");
-  ASSERT_EQ(whole.size(), original.size() + (GetParam() == "grows" ? 1 : -1));
+  ASSERT_EQ(whole.size(), original.size() + (grows ? 1 : -1));
   ASSERT_TRUE(whole.ends_with(tail));
   ASSERT_GE(calls.size(), 5u) << "strace saw too little of the road";
   for (const auto& [call, count] : calls) {
-    // An interrupted call that stays interrupted is given up on like any other failure.
-    for (const char* errorName : {"ENOSPC", "EIO", "EINTR"}) {
-      for (int n = 1; n <= count; ++n) {
-        for (const char* from : {"", "+"}) {
-          const std::string inject = call + ":error=" + errorName + ":when=" + std::to_string(n) + from;
-          SCOPED_TRACE(inject);
-          startOver();
-          const ScriptedRun run = checkUnderStrace(inject);
-          const std::string reply = dir.read("reply.txt");
-          ASSERT_TRUE(reply == original || reply == whole) << run.err;
-          EXPECT_EQ(reply, run.exitCode == 0 ? whole : original) << run.err;
-          // The checker's copy stays where its removal failed, or where the stand-in checker, its
-          // own calls failing, hangs until the run is killed.
-          std::filesystem::remove(dir.file("reply.pennet-spell.txt"));
-          const ScriptedRun next = runScripted(dir.path(), argv(), "", environment());
-          EXPECT_EQ(next.exitCode, 0) << next.err;
-          EXPECT_EQ(dir.read("reply.txt"), whole) << next.err;
-          EXPECT_TRUE(onlyTheReplyIsLeft());
-        }
+    for (int n = 1; n <= count; ++n) {
+      for (const char* from : {"", "+"}) {
+        const std::string inject = call + ":error=" + GetParam().errorName + ":when=" + std::to_string(n) + from;
+        SCOPED_TRACE(inject);
+        startOver();
+        const ScriptedRun run = checkUnderStrace(inject);
+        const std::string reply = dir.read("reply.txt");
+        ASSERT_TRUE(reply == original || reply == whole) << run.err;
+        EXPECT_EQ(reply, run.exitCode == 0 ? whole : original) << run.err;
+        // The checker's copy stays where its removal failed, or where the stand-in checker, its
+        // own calls failing, hangs until the run is killed.
+        std::filesystem::remove(dir.file("reply.pennet-spell.txt"));
+        const ScriptedRun next = runScripted(dir.path(), argv(), "", environment());
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(dir.read("reply.txt"), whole) << next.err;
+        EXPECT_TRUE(onlyTheReplyIsLeft());
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, SpellerFaultsByChange, ::testing::Values("grows", "shrinks"),
-                         [](const ::testing::TestParamInfo<std::string>& change) { return change.param; });
+INSTANTIATE_TEST_SUITE_P(Changes, SpellerFaultsByChange,
+                         ::testing::Values(SpellerFault{"grows", "ENOSPC"}, SpellerFault{"grows", "EIO"},
+                                           SpellerFault{"grows", "EINTR"}, SpellerFault{"shrinks", "ENOSPC"},
+                                           SpellerFault{"shrinks", "EIO"}, SpellerFault{"shrinks", "EINTR"}),
+                         [](const ::testing::TestParamInfo<SpellerFault>& fault) {
+                           return fault.param.change + "_" + fault.param.errorName;
+                         });
 
 // A stop that reaches pennet-spell while the checker runs: the checker finishes, its corrections
 // are dropped with the copy, and the stop is the exit status.
