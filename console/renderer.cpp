@@ -76,7 +76,6 @@ int ansiForeground(int foreground, int background) {
 // the aspects that differ. The DOS default attribute is the terminal's own default colours.
 struct SgrAspects {
   std::string foreground, background, blink;
-  friend bool operator==(const SgrAspects&, const SgrAspects&) = default;
 };
 
 SgrAspects colourAspects(int foreground, int background, ColourDepth colours) {
