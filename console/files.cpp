@@ -390,8 +390,6 @@ void Files::makeRoomForCopy(int from, int to) {
   if (!target.whole || source.mode != Mode::reading || host::hostFileSize(source.handle, size) != 0) return;
   const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(0, size - source.reader->nextOffset()));
   target.held.reserve(target.held.size() + (rest + 1) * target.lineEnd.size() + roomBehindCopy);
-  // A large signature fills the room page by page.
-  host::adviseLargeBuffer(target.held.data(), target.held.capacity());
 }
 
 void Files::copyLines(int from, int to) {

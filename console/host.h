@@ -83,9 +83,6 @@ int writeHostFile(FileHandle file, const char* from, std::size_t size, std::int6
 int hostFileSize(FileHandle file, std::int64_t& size);
 // The file ends at `size` bytes.
 int truncateHostFile(FileHandle file, std::int64_t size);
-// The memory is a large buffer about to be filled from its start: where the host can, it is given
-// in large pages, which spares the fault and the bookkeeping of every small one.
-void adviseLargeBuffer(void* start, std::size_t size);
 
 // A text from the host (a directory's name) as code page 437 cells for the screen: read in the
 // locale's charset, a character that code page 437 lacks as the stand-in.

@@ -1,6 +1,5 @@
 // The host file calls on POSIX: descriptors, pread/pwrite, errno mapped to run-time errors.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,19 +194,6 @@ int hostFileSize(FileHandle file, std::int64_t& size) {
   if (retryInterrupted([&] { return fstat(descriptor(file), &status); }) != 0) return errorOfErrno(errno);
   size = status.st_size;
   return 0;
-}
-
-// Only the whole pages inside a buffer of a huge page (2 MiB) or more are advised, so that the
-// heap of small buffers stays as it is; a system without huge pages ignores the advice.
-void adviseLargeBuffer([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::size_t hugePage = 2 * 1024 * 1024;
-  if (size < hugePage) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t from = (first + page - 1) / page * page, to = (first + size) / page * page;
-  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
 }
 
 int truncateHostFile(FileHandle file, std::int64_t size) {

@@ -182,9 +182,6 @@ int truncateHostFile(FileHandle file, std::int64_t size) {
   return 0;
 }
 
-// Large pages need a privilege that users do not hold: the buffer is left as it is.
-void adviseLargeBuffer(void*, std::size_t) {}
-
 // Windows text files end their lines with CR LF.
 Text defaultLineEnd() { return "\r\n"; }
 
