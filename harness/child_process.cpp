@@ -10,12 +10,22 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "harness/temp_dir.h"
+
 namespace testing_support {
 namespace {
 
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
-constexpr const char* kPassedThrough[] = {"HOME", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS",
-                                          "LSAN_OPTIONS"};
+constexpr const char* kPassedThrough[] = {"TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+// The home of every program this process starts: empty at first and the same for all of them, so
+// that the user's own set-up, state folder and dictionaries neither steer a test nor take its
+// leavings.
+const std::string& homeOfThisRun() {
+  static const TempDir home;
+  static const std::string path = home.path().string();
+  return path;
+}
 
 std::string findInPath(const std::string& name, const std::string& path) {
   if (name.find('/') != std::string::npos) return name;
@@ -37,7 +47,7 @@ void writeToStandardError(const char* text) {
 }  // namespace
 
 Environment baseEnvironment() {
-  Environment environment{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  Environment environment{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"HOME", homeOfThisRun()}};
   const char* path = std::getenv("PATH");
   environment["PATH"] = path != nullptr ? path : kDefaultPath;
   for (const char* name : kPassedThrough) {

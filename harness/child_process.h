@@ -15,9 +15,10 @@ namespace testing_support {
 // Variables merged over the clean base environment; they win over the base.
 using Environment = std::map<std::string, std::string>;
 
-// The base every program under test gets: TERM=xterm-256color, LANG=C.UTF-8, PATH and HOME from
-// the test process (PATH falls back to the usual system directories), and the sanitizer and
-// TMPDIR settings passed through. COLORTERM and everything else of the caller stay out.
+// The base every program under test gets: TERM=xterm-256color, LANG=C.UTF-8, PATH from the test
+// process (falling back to the usual system directories), a HOME of the test process's own
+// (an empty temporary folder, not the user's), and the sanitizer and TMPDIR settings passed
+// through. COLORTERM and everything else of the caller stay out.
 Environment baseEnvironment();
 
 // A program ready to be exec'd in a freshly forked child.
