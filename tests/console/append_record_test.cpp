@@ -37,12 +37,8 @@ struct AnAppend {
   std::size_t firstPieceEnd() const { return page - before.size(); }
 };
 
-TEST(AppendRecord, KeepsEveryFigureThroughItsEncoding) {
-  const AnAppend append;
-  const AppendRecord& record = append.record;
-  EXPECT_EQ(record.pieceDigests.size(), 5u);
-  const std::string bytes = console::encodeRecord(record);
-  EXPECT_LT(bytes.size(), append.text.size()) << "the record holds the text itself";
+// The bytes read back as a record with every figure of `record`.
+void expectReadBackAs(const std::string& bytes, const AppendRecord& record) {
   const auto decoded = console::decodeRecord(bytes);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->identity, record.identity);
@@ -54,6 +50,15 @@ TEST(AppendRecord, KeepsEveryFigureThroughItsEncoding) {
   EXPECT_EQ(decoded->hostPath, record.hostPath);
 }
 
+TEST(AppendRecord, KeepsEveryFigureThroughItsEncoding) {
+  const AnAppend append;
+  const AppendRecord& record = append.record;
+  EXPECT_EQ(record.pieceDigests.size(), 5u);
+  const std::string bytes = console::encodeRecord(record);
+  EXPECT_LT(bytes.size(), append.text.size()) << "the record holds the text itself";
+  expectReadBackAs(bytes, record);
+}
+
 // A record left by the earlier kind of run, which held the whole text, is read as the record of
 // the same append.
 TEST(AppendRecord, ARecordThatHoldsTheTextIsReadAsOneOfDigests) {
@@ -63,12 +68,7 @@ TEST(AppendRecord, ARecordThatHoldsTheTextIsReadAsOneOfDigests) {
                             std::to_string(record.writeAt) + " 5 " + std::to_string(append.text.size()) + " " +
                             std::to_string(append.hostPath.size()) + "\n" + append.overwritten + append.text +
                             append.hostPath;
-  const auto decoded = console::decodeRecord(bytes);
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->textSize, record.textSize);
-  EXPECT_EQ(decoded->pieceDigests, record.pieceDigests);
-  EXPECT_EQ(decoded->overwritten, record.overwritten);
-  EXPECT_EQ(decoded->hostPath, record.hostPath);
+  expectReadBackAs(bytes, record);
 }
 
 TEST(AppendRecord, BytesThatAreNoRecordAreRefused) {
