@@ -6,6 +6,12 @@ source=$2
 version=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/pennet-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The programs run here get a home of their own: the user's own set-up must not steer them, and
+# they must leave nothing in it.
+HOME=$work/home-of-the-checks
+mkdir "$HOME"
+export HOME
+unset XDG_STATE_HOME XDG_CONFIG_HOME
 
 fail() {
   echo "FAIL: $*" >&2
