@@ -286,7 +286,8 @@ wrapped "" 0 2 "$build/pennet-editor.exe" "$reply_in_mail"
 expect_bytes "unchanged reply" "$mail/reply.txt" 'Hello\r\nEdited line\r\n'
 rm "$mail/reply.txt"
 wrapped "" 0 2 "$build/pennet-editor.exe" "$reply_in_mail"
-[ "$code" = 0 ] && [ ! -e "$mail/reply.txt" ] || fail "an absent reply gave exit code $code or was made"
+[ "$code" = 0 ] || { fail "an absent reply gave exit code $code"; cat "$work/wrapper.out" "$work/wrapper.err" >&2; }
+[ ! -e "$mail/reply.txt" ] || { fail "an absent reply was made"; od -c "$mail/reply.txt" | head -n 5 >&2; }
 printf 'Hello\r\n' > "$mail/reply.txt"
 wrapped stamp.txt 0 2 "$build/pennet-editor.exe" "$reply_in_mail"
 [ "$code" = 0 ] || fail "an already signed reply gave exit code $code"
