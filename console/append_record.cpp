@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 namespace console {
@@ -15,6 +15,27 @@ namespace {
 const std::string_view recordMagic = "PENNET append record 2\n";
 const std::string_view wholeTextMagic = "PENNET append record 1\n";
 constexpr std::size_t digestBytes = 8;
+
+// Decimal numbers one after another, each after blanks; a number that is missing or out of range
+// fails that one and every later read.
+class NumberReader {
+ public:
+  explicit NumberReader(std::string_view text) : rest_(text) {}
+  template <class Number>
+  NumberReader& read(Number& number) {
+    rest_.remove_prefix(std::min(rest_.find_first_not_of(" \t"), rest_.size()));
+    const auto [end, error] = allRead_ ? std::from_chars(rest_.data(), rest_.data() + rest_.size(), number)
+                                       : std::from_chars_result{rest_.data(), std::errc::invalid_argument};
+    allRead_ = error == std::errc();
+    rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
+    return *this;
+  }
+  bool allRead() const { return allRead_; }
+
+ private:
+  std::string_view rest_;
+  bool allRead_ = true;
+};
 
 constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ull, prime2 = 0xC2B2AE3D27D4EB4Full;
 
@@ -89,12 +110,16 @@ AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, st
 }
 
 std::string encodeRecord(const AppendRecord& record) {
-  std::ostringstream head;
-  head << recordMagic << record.identity.device << ' ' << record.identity.file << ' ' << record.originalSize << ' '
-       << record.writeAt << ' ' << record.overwritten.size() << ' ' << record.textSize << ' ' << record.hostPath.size()
-       << '\n'
-       << record.overwritten;
-  std::string bytes = head.str();
+  std::string bytes(recordMagic);
+  for (const std::string& number :
+       {std::to_string(record.identity.device), std::to_string(record.identity.file), std::to_string(record.originalSize),
+        std::to_string(record.writeAt), std::to_string(record.overwritten.size()), std::to_string(record.textSize),
+        std::to_string(record.hostPath.size())}) {
+    bytes += number;
+    bytes += ' ';
+  }
+  bytes.back() = '\n';
+  bytes += record.overwritten;
   for (std::uint64_t digest : record.pieceDigests) {
     for (std::size_t byte = 0; byte < digestBytes; ++byte) bytes += static_cast<char>(digest >> (8 * byte));
   }
@@ -122,13 +147,13 @@ std::optional<AppendRecord> decodeRecord(std::string_view bytes) {
   bytes.remove_prefix(recordMagic.size());
   const std::size_t lineEnd = bytes.find('\n');
   if (lineEnd == std::string_view::npos) return std::nullopt;
-  std::istringstream numbers{std::string(bytes.substr(0, lineEnd))};
+  NumberReader numbers{bytes.substr(0, lineEnd)};
   AppendRecord record;
   std::size_t overwritten = 0, path = 0;
-  numbers >> record.identity.device >> record.identity.file >> record.originalSize >> record.writeAt >> overwritten >>
-      record.textSize >> path;
+  numbers.read(record.identity.device).read(record.identity.file).read(record.originalSize).read(record.writeAt);
+  numbers.read(overwritten).read(record.textSize).read(path);
   bytes.remove_prefix(lineEnd + 1);
-  if (!numbers || record.writeAt < 0 || record.originalSize < record.writeAt || record.textSize < 0 ||
+  if (!numbers.allRead() || record.writeAt < 0 || record.originalSize < record.writeAt || record.textSize < 0 ||
       record.textSize > std::numeric_limits<std::int64_t>::max() - record.writeAt ||
       static_cast<std::uint64_t>(record.originalSize - record.writeAt) != overwritten) {
     return std::nullopt;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "console/host.h"
@@ -20,8 +20,12 @@ bool isProgram(const std::filesystem::path& file) {
 // The PATH's directories in order; an empty one is ".".
 std::vector<std::string> searchDirectories(const std::string& searchPath) {
   std::vector<std::string> directories;
-  std::istringstream words(searchPath);
-  for (std::string directory; std::getline(words, directory, ':');) directories.push_back(directory.empty() ? "." : directory);
+  std::string_view rest = searchPath;
+  while (!rest.empty()) {
+    const std::size_t colon = std::min(rest.find(':'), rest.size());
+    directories.emplace_back(colon == 0 ? "." : rest.substr(0, colon));
+    rest.remove_prefix(std::min(colon + 1, rest.size()));
+  }
   return directories;
 }
 
