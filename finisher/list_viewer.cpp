@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -111,7 +112,7 @@ class LineIndex {
  public:
   // Room for the whole index at once: it never moves, so its peak memory is its own size. Pages of
   // it that no line reaches are never touched.
-  explicit LineIndex(Files& files) : files_(files) { starts_.reserve(maxLines); }
+  explicit LineIndex(Files& files) : files_(files), starts_(maxLines) {}
 
   // How many lines are indexed after indexing up to `wanted` of them (fewer when the file, or the
   // index's limit, ends sooner).
@@ -167,7 +168,7 @@ class LineIndex {
   }
 
   Files& files_;
-  std::vector<std::int64_t> starts_;
+  LineStarts starts_;
   std::int64_t nextStart_ = 1;  // where the first line not yet indexed begins
   bool complete_ = false;
   console::Utf8Scan scan_;  // of the lines indexed
@@ -288,6 +289,20 @@ void showFile(Services& services, const Text& fileName) {
 }
 
 }  // namespace
+
+void LineStarts::push_back(std::int64_t position) {
+  const auto high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) >> 32);
+  if (high != (highs_.empty() ? 0 : highs_.back().second)) highs_.emplace_back(lows_.size(), high);
+  lows_.push_back(static_cast<std::uint32_t>(position));
+}
+
+std::int64_t LineStarts::operator[](std::size_t index) const {
+  // The last change of the high bits at or before this line.
+  const auto after = std::upper_bound(highs_.begin(), highs_.end(), index,
+                                      [](std::size_t line, const auto& change) { return line < change.first; });
+  const std::uint64_t high = after == highs_.begin() ? 0 : std::prev(after)->second;
+  return static_cast<std::int64_t>(high << 32 | lows_[index]);
+}
 
 // "[ C:\MAIL\PENNET2.LST ]". When that is too long for the bar, the directory is cut from the
 // front, at a backslash where one is at hand, so that the file's name stays in view:

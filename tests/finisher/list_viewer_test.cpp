@@ -474,4 +474,17 @@ TEST(ListTitleColumn, TwentyThreeCharactersStartAtColumnTwentyEight) {
   EXPECT_EQ(screen.cell(1, 28).character, '[');
 }
 
+// Positions on both sides of every 4 GiB step, a line longer than 4 GiB, and a step of several
+// times 4 GiB at once: each comes back as it went in.
+TEST(LineStarts, KeepsPositionsPastFourGibibytes) {
+  constexpr std::int64_t gib4 = std::int64_t{1} << 32;
+  const std::vector<std::int64_t> positions = {1,        2,           gib4 - 1,     gib4,         gib4 + 1,
+                                               gib4 + 2, 2 * gib4,    2 * gib4 + 7, 7 * gib4 - 1, 7 * gib4 - 1 + 80,
+                                               9 * gib4, 9 * gib4 + 1};
+  finisher::LineStarts starts(positions.size());
+  for (std::int64_t position : positions) starts.push_back(position);
+  ASSERT_EQ(starts.size(), positions.size());
+  for (std::size_t line = 0; line < positions.size(); ++line) EXPECT_EQ(starts[line], positions[line]) << "line " << line;
+}
+
 }  // namespace
