@@ -45,6 +45,8 @@ constexpr std::string_view asciiHigh =
     "=+><()/~o..vn2# ";
 
 static_assert(asciiControls.size() == 32 && asciiHigh.size() == 128);
+static_assert(std::all_of(utf8Glyphs.begin(), utf8Glyphs.end(),
+                          [](std::string_view glyph) { return glyph.size() <= longestGlyphUtf8; }));
 
 // Characters and their codes, sorted by character: codes 128-255, and the pictures of 1-31 and 127.
 struct CodeTables {

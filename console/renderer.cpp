@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <cstdint>
 
 #include "console/cp437.h"
@@ -116,18 +117,34 @@ Cell withoutColours(Cell cell) {
   return cell;
 }
 
-std::size_t indexOf(int row, int column) { return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1)); }
-
 // The background a cell is drawn with: the terminal's own (-1) for the DOS default attribute.
-int shownBackground(std::uint8_t attribute) {
+constexpr int shownBackground(std::uint8_t attribute) {
   if ((attribute & 0x7f) == dosDefaultAttribute) return -1;
   return (attribute >> 4) & 0x07;
 }
 
-// A blank shows only its background, so blanks of different foregrounds or blinking look alike.
-inline bool looksAlike(const Cell& a, const Cell& b) {
-  if (isBlank(a) && isBlank(b)) return shownBackground(a.attribute) == shownBackground(b.attribute);
-  return a == b;
+// A blank shows only its background, so blanks of different foregrounds or blinking look alike:
+// a blank's look is its background (0 to 8), a character's its code and attribute (from 256 up).
+constexpr std::uint16_t lookOf(Cell cell) {
+  if (isBlank(cell)) return static_cast<std::uint16_t>(shownBackground(cell.attribute) + 1);
+  return static_cast<std::uint16_t>(cell.character << 8 | cell.attribute);
+}
+// The look of a cell whose contents the terminal may show in any way.
+constexpr std::uint16_t unknownLook = 0xff;
+
+// Writes a code's glyph, in UTF-8 or as its ASCII stand-in, and returns its length in bytes.
+inline std::size_t putGlyph(char* to, std::uint8_t code, bool utf8) {
+  if (code >= ' ' && code < 0x7f) {
+    *to = static_cast<char>(code);  // ASCII shows as itself either way
+    return 1;
+  }
+  if (!utf8) {
+    *to = glyphAscii(code);
+    return 1;
+  }
+  const std::string_view glyph = glyphUtf8(code);
+  std::copy(glyph.begin(), glyph.end(), to);
+  return glyph.size();
 }
 
 // What the terminal shows after an erase in its own colours: a blank in the DOS default attribute,
@@ -154,11 +171,6 @@ void appendSequence(std::string& out, int count, char final) {
 }
 std::size_t sequenceLength(int count) { return 3 + (count == 1 ? 0 : digitCount(count)); }
 
-std::string sequence(int count, char final) {
-  std::string out;
-  appendSequence(out, count, final);
-  return out;
-}
 
 // A move to a row and column, "\x1b[H" for the top left; and its length.
 void appendAbsoluteMove(std::string& out, int row, int column) {
@@ -179,7 +191,7 @@ std::size_t absoluteMoveLength(int row, int column) {
 
 
 
-Renderer::Renderer(RenderOptions options) : options_(options) {}
+Renderer::Renderer(RenderOptions options) : options_(options) { shown_.fill(unknownLook); }
 
 // The SGR sequence that takes the terminal from the colours it draws with to an attribute's: only
 // the aspects that differ; where one must be taken away, or nothing is known, everything from a
@@ -202,13 +214,15 @@ std::string Renderer::sgrTo(std::uint8_t attribute) const {
   return "\x1b[0" + target.foreground + target.background + target.blink + "m";
 }
 
-inline Cell Renderer::cellOf(const Screen& screen, int row, int column) const {
-  const Cell& cell = screen.cell(row, column);
-  return options_.colours == ColourDepth::none ? withoutColours(cell) : cell;
+Renderer::RowCells Renderer::cellsOf(const Screen& screen, int row) const {
+  const std::span<const Cell, screenColumns> cells = screen.rowCells(row);
+  if (options_.colours != ColourDepth::none) return RowCells(cells.data());
+  std::transform(cells.begin(), cells.end(), colourless_.begin(), withoutColours);
+  return RowCells(colourless_.data());
 }
 
 void Renderer::forgetShown() {
-  known_.fill(false);
+  shown_.fill(unknownLook);
   cursor_.reset();
   sgr_.reset();
 }
@@ -251,32 +265,30 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
     const Cell blank = clearingBlank(screen);
     out = sgrTo(blank.attribute) + "\x1b[H\x1b[2J";
     sgr_ = blank.attribute;
-    known_.fill(false);
-    for (int row = 1; row <= rows; ++row) {
-      for (int column = 1; column <= columns; ++column) {
-        shown_[indexOf(row, column)] = blank;
-        known_[indexOf(row, column)] = true;
-      }
-    }
+    shown_.fill(unknownLook);
+    for (int row = 1; row <= rows; ++row) std::fill_n(shownRow(row), columns, lookOf(blank));
     terminalCursor_.row = terminalCursor_.column = 1;
   }
   for (int row = 1; row <= screenRows; ++row) {
-    RowCells cells;
+    const std::span<const bool, screenColumns> written = screen.writtenIn(row);
+    if (!everything && std::find(written.begin(), written.end(), true) == written.end()) continue;
+    const RowCells cells = cellsOf(screen, row);
+    Look* shown = shownRow(row);
+    const int shownColumns = row > rows ? 0 : columns;
     StaleCells stale{};
     int lastStale = 0;
     for (int column = 1; column <= screenColumns; ++column) {
-      const std::size_t index = indexOf(row, column);
-      cells[column] = cellOf(screen, row, column);
-      if (!everything && !screen.written(row, column)) continue;
-      if (row > rows || column > columns) {
-        known_[index] = false;  // changed, but not on this terminal
+      if (!everything && !written[static_cast<std::size_t>(column - 1)]) continue;
+      Look& look = shown[column - 1];
+      if (column > shownColumns) {
+        look = unknownLook;  // changed, but not on this terminal
         continue;
       }
-      if (known_[index] && looksAlike(shown_[index], cells[column])) continue;
+      if (look == lookOf(cells[column])) continue;
       stale[column] = true;
       lastStale = column;
     }
-    if (lastStale > 0) drawRow(out, screen, row, cells, stale, lastStale);
+    if (lastStale > 0) drawRow(out, row, cells, stale, lastStale);
   }
   return out;
 }
@@ -289,8 +301,9 @@ Cell Renderer::clearingBlank(const Screen& screen) const {
   std::array<int, 9> blanks{};  // by shown background, the terminal's own at 8
   std::array<std::uint8_t, 9> attributes{};
   for (int row = 1; row <= screenRows; ++row) {
+    const RowCells cells = cellsOf(screen, row);
     for (int column = 1; column <= screenColumns; ++column) {
-      const Cell cell = cellOf(screen, row, column);
+      const Cell cell = cells[column];
       if (!isBlank(cell)) continue;
       const int background = shownBackground(cell.attribute);
       const std::size_t slot = background < 0 ? 8 : static_cast<std::size_t>(background);
@@ -305,33 +318,32 @@ Cell Renderer::clearingBlank(const Screen& screen) const {
 // The stale cells of one row, the shorter of two ways: as they come, or, where the row's stale
 // part runs to its end and its blanks are of one background, after an erase of that part to the
 // end of the line, so that only its characters are written (a bar of text on a coloured row).
-void Renderer::drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells,
-                       const StaleCells& stale, int lastStale) {
+void Renderer::drawRow(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale) {
   const int first = static_cast<int>(std::find(stale.begin(), stale.end(), true) - stale.begin());
   const std::optional<std::uint8_t> blank = eraseFirstBlank(row, cells, stale, first);
-  if (!blank) return drawStale(out, screen, row, cells, stale, lastStale);
+  if (!blank) return drawStale(out, row, cells, stale, lastStale);
   const RowState before = rowState(row);
-  std::string asTheyCome;
-  drawStale(asTheyCome, screen, row, cells, stale, lastStale);
+  asTheyCome_.clear();
+  drawStale(asTheyCome_, row, cells, stale, lastStale);
   const RowState afterwards = rowState(row);
   setRowState(row, before);
-  std::string erasedFirst;
-  moveTo(erasedFirst, screen, row, first);
-  setBlankColours(erasedFirst, *blank);
-  erasedFirst += "\x1b[K";
+  erasedFirst_.clear();
+  moveTo(erasedFirst_, row, first, cells);
+  setBlankColours(erasedFirst_, *blank);
+  erasedFirst_ += "\x1b[K";
+  // Every blank from there on has the erase's background.
+  std::fill(shownRow(row) + first - 1, shownRow(row) + screenColumns, lookOf(Cell{' ', *blank}));
   StaleCells characters{};
   int lastCharacter = 0;
   for (int column = first; column <= screenColumns; ++column) {
-    known_[indexOf(row, column)] = true;
-    shown_[indexOf(row, column)] = isBlank(cells[column]) ? cells[column] : Cell{' ', *blank};
     if (!isBlank(cells[column])) characters[column] = true, lastCharacter = column;
   }
-  drawStale(erasedFirst, screen, row, cells, characters, lastCharacter);
-  if (erasedFirst.size() < asTheyCome.size()) {
-    out += erasedFirst;
+  drawStale(erasedFirst_, row, cells, characters, lastCharacter);
+  if (erasedFirst_.size() < asTheyCome_.size()) {
+    out += erasedFirst_;
   } else {
     setRowState(row, afterwards);
-    out += asTheyCome;
+    out += asTheyCome_;
   }
 }
 
@@ -350,15 +362,17 @@ std::optional<std::uint8_t> Renderer::eraseFirstBlank(int row, const RowCells& c
     }
   }
   if (!blank || !(options_.eraseInColour || shownBackground(*blank) == -1)) return std::nullopt;
+  const Look blankLook = lookOf(Cell{' ', *blank});
+  const Look* shown = shownRow(row);
   constexpr int widestGapWritten = 4;
   int gap = 0;
   bool wideGap = false;
   for (int column = first; column <= screenColumns; ++column) {
-    const bool blankAlike = isBlank(cells[column]) && shownBackground(cells[column].attribute) == shownBackground(*blank);
-    if (isBlank(cells[column]) ? !blankAlike : !stale[column]) return std::nullopt;
+    const bool isBlankCell = isBlank(cells[column]);
+    if (isBlankCell ? lookOf(cells[column]) != blankLook : !stale[column]) return std::nullopt;
     // A blank that is not stale must show already as the erase leaves it.
-    if (!stale[column] && !known_[indexOf(row, column)]) return std::nullopt;
-    if (isBlank(cells[column])) {
+    if (!stale[column] && shown[column - 1] == unknownLook) return std::nullopt;
+    if (isBlankCell) {
       ++gap;
     } else {
       wideGap = wideGap || gap > widestGapWritten;
@@ -369,52 +383,44 @@ std::optional<std::uint8_t> Renderer::eraseFirstBlank(int row, const RowCells& c
 }
 
 Renderer::RowState Renderer::rowState(int row) const {
-  RowState state{terminalCursor_, sgr_, {}, {}};
-  for (int column = 1; column <= screenColumns; ++column) {
-    state.shown[column] = shown_[indexOf(row, column)];
-    state.known[column] = known_[indexOf(row, column)];
-  }
+  RowState state{terminalCursor_, sgr_, {}};
+  std::copy_n(shownRow(row), screenColumns, state.shown.begin());
   return state;
 }
 
 void Renderer::setRowState(int row, const RowState& state) {
   terminalCursor_ = state.cursor;
   sgr_ = state.sgr;
-  for (int column = 1; column <= screenColumns; ++column) {
-    shown_[indexOf(row, column)] = state.shown[column];
-    known_[indexOf(row, column)] = state.known[column];
-  }
+  std::copy(state.shown.begin(), state.shown.end(), shownRow(row));
 }
 
 // The stale cells of one row, left to right: a run of blanks up to the row's end as one erase to
 // the end of the line, a long run of blanks inside the row as one erase of characters, every other
 // cell as its glyph.
-void Renderer::drawStale(std::string& out, const Screen& screen, int row, const RowCells& cells,
-                         const StaleCells& stale, int lastStale) {
+void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale) {
   const int columns = std::min(size_.columns, screenColumns);
   for (int column = 1; column <= lastStale; ++column) {
     if (!stale[column]) continue;
     const Cell cell = cells[column];
     if (isBlank(cell)) {
+      const Look look = lookOf(cell);
       int runEnd = column;
-      while (runEnd < columns && isBlank(cells[runEnd + 1]) &&
-             shownBackground(cells[runEnd + 1].attribute) == shownBackground(cell.attribute)) {
-        ++runEnd;
-      }
+      while (runEnd < columns && lookOf(cells[runEnd + 1]) == look) ++runEnd;
       const int lastInRun = std::min(runEnd, lastStale);
       const bool toLineEnd = runEnd == columns && columns == size_.columns;
-      const std::string erase = toLineEnd ? "\x1b[K" : sequence(runEnd - column + 1, 'X');
+      const int count = runEnd - column + 1;
       // Writing the run's stale part costs a byte a cell; an erase inside the row also costs a move after it.
-      const std::size_t eraseCost = erase.size() + (toLineEnd || runEnd >= lastStale ? 0 : 4);
+      const std::size_t eraseCost = (toLineEnd ? 3 : sequenceLength(count)) + (toLineEnd || runEnd >= lastStale ? 0 : 4);
       const bool erasable = options_.eraseInColour || shownBackground(cell.attribute) == -1;
       if (erasable && eraseCost < static_cast<std::size_t>(lastInRun - column + 1)) {
-        moveTo(out, screen, row, column);
+        moveTo(out, row, column, cells);
         setBlankColours(out, cell.attribute);
-        out += erase;
-        for (int erased = column; erased <= runEnd; ++erased) {
-          shown_[indexOf(row, erased)] = cells[erased];
-          known_[indexOf(row, erased)] = true;
+        if (toLineEnd) {
+          out += "\x1b[K";
+        } else {
+          appendSequence(out, count, 'X');
         }
+        std::fill(shownRow(row) + column - 1, shownRow(row) + runEnd, look);
         column = runEnd;
         continue;
       }
@@ -426,7 +432,7 @@ void Renderer::drawStale(std::string& out, const Screen& screen, int row, const 
            cells[last + 1].attribute == cell.attribute) {
       ++last;
     }
-    moveTo(out, screen, row, column);
+    moveTo(out, row, column, cells);
     writeCells(out, row, column, last, cells);
     column = last;
   }
@@ -454,31 +460,25 @@ void Renderer::writeCells(std::string& out, int row, int first, int last, const 
     out += sgrTo(attribute);
     sgr_ = attribute;
   }
+  std::array<char, longestGlyphUtf8 * screenColumns> glyphs;
+  std::size_t length = 0;
+  Look* shown = shownRow(row);
   for (int column = first; column <= last; ++column) {
-    appendGlyph(out, cells[column]);
-    shown_[indexOf(row, column)] = cells[column];
-    known_[indexOf(row, column)] = true;
+    length += putGlyph(&glyphs[length], cells[column].character, options_.utf8);
+    shown[column - 1] = lookOf(cells[column]);
   }
+  out.append(glyphs.data(), length);
   terminalCursor_.row = row;
   // Past the terminal's last column the terminal waits to wrap: only a line start or an absolute
   // move is sure to go where it should from there.
   terminalCursor_.column = last + 1;
 }
 
-void Renderer::appendGlyph(std::string& out, const Cell& cell) const {
-  if (cell.character >= ' ' && cell.character < 0x7f) {
-    out += static_cast<char>(cell.character);  // ASCII shows as itself either way
-  } else if (options_.utf8) {
-    out += glyphUtf8(cell.character);
-  } else {
-    out += glyphAscii(cell.character);
-  }
-}
-
-// The shortest bytes that take the terminal's cursor to the cell: an absolute move, a line start,
-// a line feed, a relative move, or writing again the cells on the way that the terminal already
-// shows. The ways are compared by their lengths; only the shortest (the first of equals) is made.
-void Renderer::travelTo(std::string& out, const Screen& screen, int row, int column) {
+// The shortest bytes that take the terminal's cursor to a cell of the row whose cells are given:
+// an absolute move, a line start, a line feed, a relative move, or writing again the cells on the
+// way that the terminal already shows. The ways are compared by their lengths; only the shortest
+// (the first of equals) is made.
+void Renderer::travelTo(std::string& out, int row, int column, const RowCells& cells) {
   const int fromRow = terminalCursor_.row, fromColumn = terminalCursor_.column;
   enum class Way { absolute, lineStart, right, left, again, nextLineStart, lineFeed };
   Way way = Way::absolute;
@@ -489,7 +489,6 @@ void Renderer::travelTo(std::string& out, const Screen& screen, int row, int col
       shortest = length;
     }
   };
-  std::optional<std::string> again;
   if (fromRow > 0) {
     const bool wrapPending = fromColumn > size_.columns;
     const std::size_t along = column == 1 ? 0 : sequenceLength(column - 1);
@@ -499,8 +498,7 @@ void Renderer::travelTo(std::string& out, const Screen& screen, int row, int col
       if (!wrapPending && column < fromColumn) consider(Way::left, sequenceLength(fromColumn - column));
       // Every cell written again takes a byte at least.
       if (!wrapPending && column > fromColumn && static_cast<std::size_t>(column - fromColumn) < shortest) {
-        again = rewriteOnTheWay(screen, row, fromColumn, column);
-        if (again) consider(Way::again, again->size());
+        if (const auto again = rewriteLength(row, fromColumn, column, cells)) consider(Way::again, *again);
       }
     } else if (row == fromRow + 1) {
       consider(Way::nextLineStart, 2 + along);
@@ -511,7 +509,12 @@ void Renderer::travelTo(std::string& out, const Screen& screen, int row, int col
     case Way::absolute: appendAbsoluteMove(out, row, column); break;
     case Way::right: appendSequence(out, column - fromColumn, 'C'); break;
     case Way::left: appendSequence(out, fromColumn - column, 'D'); break;
-    case Way::again: out += *again; break;
+    case Way::again:
+      for (int again = fromColumn; again < column; ++again) {
+        char glyph[longestGlyphUtf8];
+        out.append(glyph, putGlyph(glyph, cells[again].character, options_.utf8));
+      }
+      break;
     case Way::lineFeed: out += '\n'; break;
     case Way::lineStart:
     case Way::nextLineStart:
@@ -523,19 +526,21 @@ void Renderer::travelTo(std::string& out, const Screen& screen, int row, int col
   terminalCursor_.column = column;
 }
 
-// The glyphs of the cells from one column up to another, when the terminal shows them already and
-// the colours now set draw them as they are.
-std::optional<std::string> Renderer::rewriteOnTheWay(const Screen& screen, int row, int from, int to) const {
-  std::string again;
+// The length of the glyphs of the cells from one column up to another, when the terminal shows
+// them already, the colours now set draw them as they are and they are few.
+std::optional<std::size_t> Renderer::rewriteLength(int row, int from, int to, const RowCells& cells) const {
+  constexpr std::size_t longestRewrite = 8;
+  const Look* shown = shownRow(row);
+  std::size_t length = 0;
   for (int column = from; column < to; ++column) {
-    const std::size_t index = indexOf(row, column);
-    const Cell cell = cellOf(screen, row, column);
-    if (!known_[index] || !looksAlike(shown_[index], cell)) return std::nullopt;
+    const Cell cell = cells[column];
+    if (shown[column - 1] != lookOf(cell)) return std::nullopt;
     if (!(isBlank(cell) ? coloursSetFor(cell.attribute) : sgr_ == cell.attribute)) return std::nullopt;
-    appendGlyph(again, cell);
-    if (again.size() > 8) return std::nullopt;
+    char glyph[longestGlyphUtf8];
+    length += putGlyph(glyph, cell.character, options_.utf8);
+    if (length > longestRewrite) return std::nullopt;
   }
-  return again;
+  return length;
 }
 
 // The cursor at the screen's current position (a pending wrap at column 81 shows in column 80),
@@ -545,7 +550,7 @@ std::string Renderer::placeCursor(const Screen& screen, bool visibilityKnown) {
   const int column = std::clamp(screen.column(), 1, std::max(1, std::min(size_.columns, screenColumns)));
   const bool shown = screen.cursorShown();
   std::string out;
-  moveTo(out, screen, row, column);
+  if (terminalCursor_.row != row || terminalCursor_.column != column) moveTo(out, row, column, cellsOf(screen, row));
   if (!visibilityKnown || terminalCursor_.shown != shown) out += shown ? showCursor : hideCursor;
   cursor_ = CursorState{row, column, shown};
   return out;

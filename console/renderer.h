@@ -57,44 +57,55 @@ class Renderer {
     int column = 0;
     bool shown = false;
   };
+  // What a cell looks like on the terminal, in one number: a character with its attribute, or for
+  // a blank only its background, so that cells that look alike are equal.
+  using Look = std::uint16_t;
+  // One row's cells as this terminal shows them (without colours, only what tells attributes
+  // apart), and which of them it does not show yet, by column (1 to 80).
+  class RowCells {
+   public:
+    explicit RowCells(const Cell* first) : first_(first) {}
+    const Cell& operator[](int column) const { return first_[column - 1]; }
 
-  // The cell as this terminal shows it: without colours, only what tells attributes apart.
-  Cell cellOf(const Screen& screen, int row, int column) const;
-  std::string drawCells(const Screen& screen, bool everything);
-  Cell clearingBlank(const Screen& screen) const;
-  // One row's cells as this terminal shows them, and which of them it does not show yet, by column
-  // (1 to 80).
-  using RowCells = std::array<Cell, screenColumns + 1>;
+   private:
+    const Cell* first_;
+  };
   using StaleCells = std::array<bool, screenColumns + 1>;
   // What drawing a row changes: the terminal's cursor and colours, and what the row shows.
   struct RowState {
     CursorState cursor;
     std::optional<std::uint8_t> sgr;
-    RowCells shown;
-    StaleCells known;
+    std::array<Look, screenColumns> shown;
   };
-  void drawRow(std::string& out, const Screen& screen, int row, const RowCells& cells, const StaleCells& stale,
-               int lastStale);
+
+  RowCells cellsOf(const Screen& screen, int row) const;
+  Look* shownRow(int row) { return &shown_[static_cast<std::size_t>((row - 1) * screenColumns)]; }
+  const Look* shownRow(int row) const { return &shown_[static_cast<std::size_t>((row - 1) * screenColumns)]; }
+  std::string drawCells(const Screen& screen, bool everything);
+  Cell clearingBlank(const Screen& screen) const;
+  void drawRow(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale);
   std::optional<std::uint8_t> eraseFirstBlank(int row, const RowCells& cells, const StaleCells& stale, int first) const;
   RowState rowState(int row) const;
   void setRowState(int row, const RowState& state);
-  void drawStale(std::string& out, const Screen& screen, int row, const RowCells& cells, const StaleCells& stale,
-                 int lastStale);
+  void drawStale(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale);
   bool coloursSetFor(std::uint8_t blankAttribute) const;
   std::string sgrTo(std::uint8_t attribute) const;
   void setBlankColours(std::string& out, std::uint8_t attribute);
   void writeCells(std::string& out, int row, int first, int last, const RowCells& cells);
-  void appendGlyph(std::string& out, const Cell& cell) const;
-  void moveTo(std::string& out, const Screen& screen, int row, int column) {
-    if (terminalCursor_.row != row || terminalCursor_.column != column) travelTo(out, screen, row, column);
+  void moveTo(std::string& out, int row, int column, const RowCells& cells) {
+    if (terminalCursor_.row != row || terminalCursor_.column != column) travelTo(out, row, column, cells);
   }
-  void travelTo(std::string& out, const Screen& screen, int row, int column);
-  std::optional<std::string> rewriteOnTheWay(const Screen& screen, int row, int from, int to) const;
+  void travelTo(std::string& out, int row, int column, const RowCells& cells);
+  std::optional<std::size_t> rewriteLength(int row, int from, int to, const RowCells& cells) const;
   std::string placeCursor(const Screen& screen, bool visibilityKnown);
 
   RenderOptions options_;
-  std::array<Cell, screenRows * screenColumns> shown_{};
-  std::array<bool, screenRows * screenColumns> known_{};
+  // What each cell of the terminal shows, or unknownLook.
+  std::array<Look, screenRows * screenColumns> shown_{};
+  // A row's cells without their colours, where the terminal shows none.
+  mutable std::array<Cell, screenColumns> colourless_{};
+  // The two ways of drawing a row that are weighed against each other, kept for their room.
+  std::string asTheyCome_, erasedFirst_;
   bool repaint_ = false;
   std::optional<CursorState> cursor_;  // unknown at the start and after a child or a resize
   // During a render: the terminal's cursor (row 0 when unknown, a column past the terminal's last

@@ -74,7 +74,7 @@ void Screen::printText(std::string_view text, LineEnd ending) {
 
 void Screen::printGlyphs(std::string_view text) {
   beginOperation();
-  for (char c : text) printGlyph(static_cast<std::uint8_t>(c));
+  printGlyphRun(text);
 }
 
 void Screen::setTextWindow(int top, int bottom) {
@@ -204,9 +204,23 @@ void Screen::printCharacter(std::uint8_t code) {
 }
 
 void Screen::printGlyph(std::uint8_t code) {
-  if (column_ > screenColumns) lineEnd();
-  putCell(row_, column_, Cell{code, attribute_});
-  ++column_;
+  const char glyph = static_cast<char>(code);
+  printGlyphRun(std::string_view(&glyph, 1));
+}
+
+// Codes printed as glyphs, as many at a time as the row has room for.
+void Screen::printGlyphRun(std::string_view codes) {
+  while (!codes.empty()) {
+    if (column_ > screenColumns) lineEnd();
+    const std::size_t room = static_cast<std::size_t>(screenColumns + 1 - column_);
+    const std::string_view part = codes.substr(0, room);
+    const std::size_t first = cellIndex(row_, column_);
+    for (std::size_t i = 0; i < part.size(); ++i) cells_[first + i] = Cell{static_cast<std::uint8_t>(part[i]), attribute_};
+    std::fill_n(written_.begin() + static_cast<std::ptrdiff_t>(first), part.size(), true);
+    touched_ = true;
+    column_ += static_cast<int>(part.size());
+    codes.remove_prefix(part.size());
+  }
 }
 
 void Screen::moveRight() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace console {
@@ -19,7 +20,7 @@ struct Cell {
 };
 
 // A cell that shows nothing but its background: a blank or code 0.
-inline bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
+constexpr bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
 
 // 128 when the foreground blinks (16 to 31), plus (background mod 8) * 16, plus (foreground mod 16).
 std::uint8_t attributeOf(int foreground, int background);
@@ -52,6 +53,10 @@ class Screen {
   void drawFrame(int left, int right, int top, int bottom);
 
   const Cell& cell(int row, int column) const { return cells_.at(cellIndex(row, column)); }
+  // A row's cells, column 1 first.
+  std::span<const Cell, screenColumns> rowCells(int row) const {
+    return std::span<const Cell, screenColumns>(&cells_.at(cellIndex(row, 1)), screenColumns);
+  }
   int row() const;
   int column() const;  // 1 to 81; 81 means a wrap is pending
   bool cursorShown() const;
@@ -71,6 +76,9 @@ class Screen {
   // Change tracking for the display: which cells were written since the last markPresented(),
   // and whether a clear happened meanwhile (a clear blanks the whole terminal).
   bool written(int row, int column) const { return written_.at(cellIndex(row, column)); }
+  std::span<const bool, screenColumns> writtenIn(int row) const {
+    return std::span<const bool, screenColumns>(&written_.at(cellIndex(row, 1)), screenColumns);
+  }
   bool clearedSincePresented() const;
   bool touched() const;  // any screen operation has written a cell since the program started
   void markPresented();
@@ -79,6 +87,7 @@ class Screen {
   void beginOperation();
   void printCharacter(std::uint8_t code);
   void printGlyph(std::uint8_t code);
+  void printGlyphRun(std::string_view codes);
   void moveRight();
   void moveLeft();
   bool insideWindow() const;
