@@ -338,6 +338,9 @@ struct PagerRun {
   double endMs = 0, endBytes = 0, homeMs = 0, homeBytes = 0;
   double pageDownBytes = 0, leastPageDownBytes = 0, pageDownP50Ms = 0;
   double wakeUpsPerSecond = 0, peakRssKiB = 0;
+  // What the program had sent before the first PgDn, and what it sent for each.
+  std::string beforePageDowns;
+  std::vector<std::string> sentPerPageDown;
   bool complete = false;
 };
 
@@ -346,6 +349,7 @@ bool pageDown(PtySession& session, const std::vector<std::string>& lines, const 
   std::vector<double> latencies;
   std::size_t bytes = 0, least = 0;
   constexpr int presses = 20;
+  run.beforePageDowns = session.output();
   for (int press = 1; press <= presses; ++press) {
     waitUntilQuiet(session);
     const auto before = screenRows(session);
@@ -360,6 +364,7 @@ bool pageDown(PtySession& session, const std::vector<std::string>& lines, const 
     latencies.push_back(millisecondsSince(start));
     waitUntilQuiet(session);
     bytes += session.output().size() - sent;
+    run.sentPerPageDown.push_back(session.output().substr(sent));
     least += leastBytes(before, screenRows(session));
   }
   run.pageDownBytes = static_cast<double>(bytes) / presses;
@@ -458,6 +463,26 @@ ExitRun lessExit(const TempDir& dir, const std::vector<std::string>& lines) {
   return run;
 }
 
+// The floor of the viewer's PgDn on this rig: a program that replays the viewer's bytes, each
+// PgDn's in one write as soon as it reads the key, timed the same way.
+double replayedPageDownMs(const PagerRun& viewer, const std::vector<std::string>& lines) {
+  TempDir pages;
+  // Without the viewer's question where the cursor stands: the answer would come as a key.
+  std::string start = viewer.beforePageDowns;
+  const std::string cursorQuestion = "\x1b[6n";
+  for (auto at = start.find(cursorQuestion); at != std::string::npos; at = start.find(cursorQuestion)) {
+    start.erase(at, cursorQuestion.size());
+  }
+  pages.write("start", start);
+  for (std::size_t press = 0; press < viewer.sentPerPageDown.size(); ++press) {
+    pages.write(std::to_string(press + 1), viewer.sentPerPageDown[press]);
+  }
+  PtySession session(PtyOptions{.argv = {PAGE_REPLAY_BINARY, pages.path().string()}});
+  PagerRun replay;
+  if (!pageShows(session, viewerPager.firstRow, lines, 1) || !pageDown(session, lines, viewerPager, replay)) return -1;
+  return replay.pageDownP50Ms;
+}
+
 struct ListFile {
   std::string label;
   std::vector<std::string> lines;
@@ -482,6 +507,11 @@ void pagerRound(std::deque<ListFile>& files) {
     if (!file.pageDowns) continue;
     record("bytes per PgDn" + on, "less", atMostAnchor, {viewer.pageDownBytes, less.pageDownBytes});
     record("PgDn p50 ms" + on, "less", atMostTimes(0.85), {viewer.pageDownP50Ms, less.pageDownP50Ms});
+    const double floorMs = replayedPageDownMs(viewer, file.lines);
+    if (floorMs > 0) {
+      record("PgDn p50 ms, floor: PENNET's bytes replayed" + on, "less", {Goal::shownOnly, 0}, {floorMs, less.pageDownP50Ms});
+      record("PgDn p50 ms against that floor" + on, "floor", {Goal::shownOnly, 0}, {viewer.pageDownP50Ms, floorMs});
+    }
     if (file.label != "varied text") continue;
     // Lines that differ only in their digits change a few cells a row: rows' whole texts are no
     // least there.
