@@ -127,11 +127,29 @@ PtySession::PtySession(const PtyOptions& options)
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
-  if (pid_ == 0) image.execInChild();
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error(std::string("openpty failed: ") + std::strerror(errno));
+  }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  // vfork, not fork: a fork copies the page tables of this process, which in a benchmark holds
+  // hundreds of megabytes, and that would add tens of milliseconds, never the same, to every start
+  // that it times. The child only makes the terminal its own and calls execInChild.
+  pid_ = vfork();
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) dup2(slave, standard);
+    if (slave > STDERR_FILENO) close(slave);
+    image.execInChild();
+  }
+  const int spawnError = errno;
+  close(slave);
+  if (pid_ < 0) {
+    close(master_);
+    throw std::runtime_error(std::string("vfork failed: ") + std::strerror(spawnError));
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PtySession::~PtySession() {
