@@ -62,11 +62,9 @@ void AppendGuard::recordIn(RecordPlace place) {
   keepBeside_ = false;
 }
 
-void AppendGuard::beforeWrite(std::int64_t writeAt, std::string_view bytes, std::vector<Text>& notes,
-                              Address address) {
+void AppendGuard::beforeWrite(const AppendedText& text, std::vector<Text>& notes, Address address) {
   if (record_ && !recordWritten_) {
-    const std::string record =
-        encodeRecord(recordOf(record_->identity, originalSize_, writeAt, originalTail_, bytes, hostPath_));
+    const std::string record = encodeRecord(recordOf(record_->identity, originalSize_, originalTail_, text, hostPath_));
     const int failure = host::writeHostFileDurably(record_->path, {record});
     // A record that may have reached its name without being sure on the disk is taken away.
     if (failure != 0) (void)host::removeHostFile(record_->path);
@@ -81,7 +79,7 @@ void AppendGuard::beforeWrite(std::int64_t writeAt, std::string_view bytes, std:
     savedCopy_ = name;
   }
   wrote_ = true;
-  reach_ = std::max(reach_, writeAt + static_cast<std::int64_t>(bytes.size()));
+  reach_ = std::max(reach_, text.writeAt + text.size);
 }
 
 bool AppendGuard::putBack(host::FileHandle file, std::vector<Text>& notes) {

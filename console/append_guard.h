@@ -39,11 +39,11 @@ class AppendGuard {
   void recordIn(RecordPlace place);
   // Nothing is kept beside the file: a whole append without a place for its record.
   void keepNothingBeside() { keepBeside_ = false; }
-  // Called before bytes are written at `writeAt`: the first time, the record of the append (a
-  // whole append writes all its bytes at once, in writes that each end on a multiple of
-  // appendPieceSize or at the bytes' end, and the record holds their digests), else the bytes the
-  // append overwrites are kept in a file beside it.
-  void beforeWrite(std::int64_t writeAt, std::string_view bytes, std::vector<Text>& notes, Address address);
+  // Called before the text is written: the first time, the record of the append (a whole append
+  // writes all its text at once, in writes that each end on a multiple of appendPieceSize or at
+  // the text's end, and the record holds its digests), else the bytes the append overwrites are
+  // kept in a file beside it. Only an append with a record needs the text's digests.
+  void beforeWrite(const AppendedText& text, std::vector<Text>& notes, Address address);
   // Puts the file back as it was before anything was appended; when that cannot be finished, the
   // note says what the file holds and where its overwritten bytes are kept.
   bool putBack(host::FileHandle file, std::vector<Text>& notes);

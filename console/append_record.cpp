@@ -71,15 +71,20 @@ std::uint64_t pieceCount(std::int64_t writeAt, std::int64_t textSize) {
   return static_cast<std::uint64_t>((writeAt + textSize - 1) / appendPieceSize - writeAt / appendPieceSize + 1);
 }
 
-std::vector<std::uint64_t> digestsOfPieces(std::int64_t writeAt, std::string_view text) {
-  std::vector<std::uint64_t> digests;
-  digests.reserve(pieceCount(writeAt, static_cast<std::int64_t>(text.size())));
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t end = pieceEnd(writeAt, text.size(), from);
-    digests.push_back(digestOf(text.substr(from, end - from)));
-    from = end;
+// The index of the piece that starts `from` bytes into a text written at writeAt.
+std::size_t pieceAt(std::int64_t writeAt, std::int64_t from) {
+  return static_cast<std::size_t>((writeAt + from) / appendPieceSize - writeAt / appendPieceSize);
+}
+
+// Hands the digest of each piece of the block (`from` bytes into a text written at writeAt) on.
+template <typename Take>
+void digestPieces(std::int64_t writeAt, std::int64_t from, std::string_view block, Take take) {
+  const auto start = static_cast<std::size_t>(from);
+  for (std::size_t at = start; at < start + block.size();) {
+    const std::size_t end = pieceEnd(writeAt, start + block.size(), at);
+    take(digestOf(block.substr(at - start, end - at)));
+    at = end;
   }
-  return digests;
 }
 
 }  // namespace
@@ -103,10 +108,34 @@ std::uint64_t digestOf(std::string_view bytes) {
   return avalanche(stir(digest, last));
 }
 
+void AppendedText::add(std::string_view block) {
+  digestPieces(writeAt, size, block, [this](std::uint64_t digest) { pieceDigests.push_back(digest); });
+  size += static_cast<std::int64_t>(block.size());
+}
+
+bool AppendedText::holdsAt(std::int64_t from, std::string_view block) const {
+  if (from < 0 || from > size || static_cast<std::int64_t>(block.size()) > size - from) return false;
+  std::size_t piece = pieceAt(writeAt, from);
+  bool same = true;
+  digestPieces(writeAt, from, block, [&](std::uint64_t digest) { same = same && digest == pieceDigests[piece++]; });
+  return same;
+}
+
+AppendedText appendedTextOf(std::int64_t writeAt, std::string_view text) {
+  AppendedText appended{.writeAt = writeAt, .size = 0, .pieceDigests = {}};
+  appended.pieceDigests.reserve(pieceCount(writeAt, static_cast<std::int64_t>(text.size())));
+  appended.add(text);
+  return appended;
+}
+
+AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::string_view overwritten,
+                      const AppendedText& text, std::string_view hostPath) {
+  return {identity, originalSize, text.writeAt, overwritten, text.size, text.pieceDigests, hostPath};
+}
+
 AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::int64_t writeAt,
                       std::string_view overwritten, std::string_view text, std::string_view hostPath) {
-  return {identity,           originalSize, writeAt, overwritten, static_cast<std::int64_t>(text.size()),
-          digestsOfPieces(writeAt, text), hostPath};
+  return recordOf(identity, originalSize, overwritten, appendedTextOf(writeAt, text), hostPath);
 }
 
 std::string encodeRecord(const AppendRecord& record) {
@@ -167,7 +196,7 @@ std::optional<AppendRecord> decodeRecord(std::string_view bytes) {
   const std::string_view text = bytes.substr(overwritten, textBytes);
   record.hostPath = bytes.substr(overwritten + textBytes);
   if (wholeText) {
-    record.pieceDigests = digestsOfPieces(record.writeAt, text);
+    record.pieceDigests = appendedTextOf(record.writeAt, text).pieceDigests;
     return record;
   }
   record.pieceDigests.resize(textBytes / digestBytes);

@@ -37,7 +37,25 @@ struct AppendRecord {
   std::string_view hostPath;  // the file's name as the append opened it, for the user
 };
 
-// The record of an append of `text` at writeAt.
+// What an append writes at writeAt, as its record keeps it: its length and its pieces' digests,
+// taken block by block while the text is made, so that it is never held whole. Every block but
+// the last ends where the file's offset is a multiple of appendPieceSize.
+struct AppendedText {
+  std::int64_t writeAt = 0;
+  std::int64_t size = 0;
+  std::vector<std::uint64_t> pieceDigests;
+
+  // Takes the next block of the text.
+  void add(std::string_view block);
+  // True when the block, made again `from` bytes into the text, is the one that add() took there.
+  bool holdsAt(std::int64_t from, std::string_view block) const;
+};
+
+AppendedText appendedTextOf(std::int64_t writeAt, std::string_view text);
+
+// The record of an append of the text, which overwrites `overwritten`.
+AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::string_view overwritten,
+                      const AppendedText& text, std::string_view hostPath);
 AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::int64_t writeAt,
                       std::string_view overwritten, std::string_view text, std::string_view hostPath);
 

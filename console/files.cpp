@@ -21,10 +21,33 @@ constexpr std::int64_t appendWindow = 128;
 // offset is a multiple of writeCallSize (a multiple of the record's piece size) or at their end.
 constexpr std::size_t writeBufferSize = 128 * 1024;
 constexpr std::int64_t writeCallSize = 256 * appendPieceSize;
-// What a whole append holds beyond a copied file: room for a few lines behind it.
+// What a whole append holds beyond a file copied line by line: room for a few lines behind it.
 constexpr std::size_t roomBehindCopy = 4096;
+// A file copied into a whole append is read again at the close in reads of this size.
+constexpr std::size_t copyReadSize = 1 << 20;
 
 enum class Mode { reading, appending };
+
+// Of a whole append: the rest of a file open for reading, from an offset on, made again at the
+// close as copyLines takes it, through a handle of its own so that the file may be closed first.
+struct CopiedRest {
+  CopiedRest(host::FileHandle copy, std::string path, std::int64_t offset, std::int64_t bytes)
+      : handle(copy), hostPath(std::move(path)), from(offset), size(bytes) {}
+  CopiedRest(const CopiedRest&) = delete;
+  CopiedRest& operator=(const CopiedRest&) = delete;
+  ~CopiedRest() { (void)host::closeHostFile(handle); }
+
+  host::FileHandle handle;
+  std::string hostPath;
+  std::int64_t from;
+  std::int64_t size;  // the file's size when it was copied: another size is another text
+};
+
+// What a whole append writes, part by part: the bytes of lines written, or a copied rest.
+struct AppendPart {
+  std::string bytes;
+  std::unique_ptr<CopiedRest> copied;
+};
 
 }  // namespace
 
@@ -51,7 +74,8 @@ struct Files::OpenFile {
   std::int64_t writeAt = 0;
   Text lineEnd = "\n";
   bool atLineStart = true;
-  std::vector<char> held;
+  std::vector<char> held;            // not whole: the bytes of the block being filled
+  std::vector<AppendPart> parts;     // whole: everything, written at the close
   bool whole = false;  // put back at any end before its close
   std::optional<AppendGuard> guard;
 };
@@ -313,28 +337,157 @@ namespace {
   raiseRunTimeError(failure, address);
 }
 
-// Writes what the file holds back. On a failure every byte the file held before is put back.
+// Writes the block of a file that is not appended to whole. On a failure every byte the file held
+// before is put back.
 void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, std::vector<Text>& notes,
                Address address) {
   Files::OpenFile& file = *open.at(number);
   if (file.held.empty()) return;
-  std::string_view bytes(file.held.data(), file.held.size());
-  file.guard->beforeWrite(file.writeAt, bytes, notes, address);
-  while (!bytes.empty()) {
-    const auto size = std::min(bytes.size(), static_cast<std::size_t>(writeCallSize - file.writeAt % writeCallSize));
-    const int failure = host::writeHostFile(file.handle, bytes.data(), size, file.writeAt);
-    if (failure != 0) failAppending(open, number, failure, notes, address);
-    file.writeAt += static_cast<std::int64_t>(size);
-    bytes.remove_prefix(size);
-  }
+  file.guard->beforeWrite({.writeAt = file.writeAt, .size = static_cast<std::int64_t>(file.held.size()), .pieceDigests = {}},
+                         notes, address);
+  const int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
+  if (failure != 0) failAppending(open, number, failure, notes, address);
+  file.writeAt += static_cast<std::int64_t>(file.held.size());
   file.held.clear();
+}
+
+// Hands the lines, each ended by one LF, to `add` with the file's line end instead.
+template <typename Add>
+void addLines(std::string_view lines, const Text& lineEnd, Add add) {
+  if (lineEnd == "\n") return add(lines);
+  for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1)) {
+    add(lines.substr(0, end));
+    add(std::string_view(lineEnd));
+  }
+  add(lines);
+}
+
+// Makes what a whole append's parts write again, handing it to `add` in runs; false when a copied
+// file's size is no longer the one it had when it was copied.
+template <typename Add>
+bool replayParts(const std::vector<AppendPart>& parts, const Text& lineEnd, const std::function<void()>& stopCheck,
+                 Add add) {
+  for (const AppendPart& part : parts) {
+    if (!part.copied) {
+      add(std::string_view(part.bytes));
+      continue;
+    }
+    const CopiedRest& copy = *part.copied;
+    std::int64_t size = 0;
+    raiseOnFailure(host::hostFileSize(copy.handle, size), address::readLine);
+    if (size != copy.size) return false;
+    std::int64_t readFrom = copy.from;
+    LineReader reader(
+        [&](char* into, std::size_t wanted) {
+          if (stopCheck) stopCheck();
+          std::size_t got = 0;
+          raiseOnFailure(host::readHostFile(copy.handle, into, wanted, readFrom, got), address::readLine);
+          readFrom += static_cast<std::int64_t>(got);
+          return got;
+        },
+        copyReadSize);
+    reader.takeRestAsLines([&](std::string_view lines) { addLines(lines, lineEnd, add); });
+  }
+  return true;
+}
+
+// Gathers the runs of a whole append's text into blocks that end where the file's offset is a
+// multiple of writeCallSize, or at the text's end, and hands each on with its offset into the text.
+class Blocks {
+ public:
+  using Take = std::function<void(std::int64_t from, std::string_view block)>;
+  Blocks(std::string& buffer, std::int64_t writeAt, Take take) : buffer_(buffer), writeAt_(writeAt), take_(std::move(take)) {
+    buffer_.clear();
+  }
+
+  void add(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::int64_t at = writeAt_ + made_ + static_cast<std::int64_t>(buffer_.size());
+      const auto room = static_cast<std::size_t>(writeCallSize - at % writeCallSize);
+      const std::size_t taken = std::min(room, bytes.size());
+      buffer_.append(bytes.data(), taken);
+      bytes.remove_prefix(taken);
+      if (taken == room) takeBlock();
+    }
+  }
+  // Hands the last block on; the text's length.
+  std::int64_t finish() {
+    if (!buffer_.empty()) takeBlock();
+    return made_;
+  }
+
+ private:
+  void takeBlock() {
+    take_(made_, buffer_);
+    made_ += static_cast<std::int64_t>(buffer_.size());
+    buffer_.clear();
+  }
+
+  std::string& buffer_;
+  std::int64_t writeAt_;
+  Take take_;
+  std::int64_t made_ = 0;  // the length of the blocks handed on
+};
+
+Text changedCopyNote(const Files::OpenFile& file) {
+  Text copied;
+  for (const AppendPart& part : file.parts) {
+    if (part.copied) copied += (copied.empty() ? "" : ", ") + part.copied->hostPath;
+  }
+  return copied + " changed while it was appended to " + file.hostPath + ", so nothing of it was appended.";
+}
+
+// Writes a whole append's text, made again from its parts twice through one buffer of a bounded
+// size: first for its length and digests, which its record takes, then for the writes, each block
+// checked against those digests before it is written, so that the file gets exactly the text its
+// record describes. A copied file that changed meanwhile fails the append with error 75 and a
+// note; on any failure every byte the file held before is put back.
+void writeWhole(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number,
+                const std::function<void()>& stopCheck, std::vector<Text>& notes, Address address) {
+  Files::OpenFile& file = *open.at(number);
+  if (file.parts.empty()) return;
+  const auto refuseChanged = [&] {
+    notes.push_back(changedCopyNote(file));
+    raiseRunTimeError(error::pathFileAccessError, address);
+  };
+  std::string buffer;
+  buffer.reserve(writeCallSize);
+  AppendedText text{.writeAt = file.writeAt, .size = 0, .pieceDigests = {}};
+  try {
+    Blocks digested(buffer, file.writeAt, [&](std::int64_t, std::string_view block) { text.add(block); });
+    if (!replayParts(file.parts, file.lineEnd, stopCheck, [&](std::string_view run) { digested.add(run); })) {
+      refuseChanged();
+    }
+    digested.finish();
+    if (text.size == 0) {
+      file.parts.clear();
+      return;
+    }
+    file.guard->beforeWrite(text, notes, address);
+    Blocks written(buffer, file.writeAt, [&](std::int64_t from, std::string_view block) {
+      if (!text.holdsAt(from, block)) refuseChanged();
+      raiseOnFailure(host::writeHostFile(file.handle, block.data(), block.size(), file.writeAt + from), address);
+    });
+    if (!replayParts(file.parts, file.lineEnd, stopCheck, [&](std::string_view run) { written.add(run); }) ||
+        written.finish() != text.size) {
+      refuseChanged();
+    }
+  } catch (const RunTimeError& failure) {
+    failAppending(open, number, failure.number, notes, address);
+  }
+  file.writeAt += text.size;
+  file.parts.clear();
 }
 
 // Ends the file behind the last byte written, dropping what stood behind a Ctrl-Z, and brings it to
 // the disk. Text that another program put behind the last byte written stays.
-void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, std::vector<Text>& notes,
-                     Address address) {
-  writeHeld(open, number, notes, address);
+void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number,
+                     const std::function<void()>& stopCheck, std::vector<Text>& notes, Address address) {
+  if (open.at(number)->whole) {
+    writeWhole(open, number, stopCheck, notes, address);
+  } else {
+    writeHeld(open, number, notes, address);
+  }
   Files::OpenFile& file = *open.at(number);
   AppendGuard& guard = *file.guard;
   if (!guard.wrote()) return;
@@ -370,7 +523,9 @@ bool Files::atLineStart(int number) {
 std::int64_t Files::appendOffset(int number) {
   OpenFile& file = fileFor(open_, number, address::atLineStart);
   if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, address::atLineStart);
-  return file.writeAt + static_cast<std::int64_t>(file.held.size());
+  std::int64_t pending = static_cast<std::int64_t>(file.held.size());
+  (void)replayParts(file.parts, file.lineEnd, stopCheck_, [&](std::string_view run) { pending += static_cast<std::int64_t>(run.size()); });
+  return file.writeAt + pending;
 }
 
 void Files::writeLine(int number, const Text& text) {
@@ -379,6 +534,16 @@ void Files::writeLine(int number, const Text& text) {
   hold(file, number, file.lineEnd);
   file.atLineStart = true;
 }
+
+namespace {
+
+// The bytes of a whole append's last part of its own bytes, made when the last part is a copy.
+std::string& ownBytes(Files::OpenFile& file) {
+  if (file.parts.empty() || file.parts.back().copied) file.parts.emplace_back();
+  return file.parts.back().bytes;
+}
+
+}  // namespace
 
 // The rest of the source as it is appended takes at most a line end for each of its bytes and one
 // more (an unended last line ended): a LF may become a CR LF, a converted line is no longer than
@@ -389,22 +554,30 @@ void Files::makeRoomForCopy(int from, int to) {
   std::int64_t size = 0;
   if (!target.whole || source.mode != Mode::reading || host::hostFileSize(source.handle, size) != 0) return;
   const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(0, size - source.reader->nextOffset()));
-  target.held.reserve(target.held.size() + (rest + 1) * target.lineEnd.size() + roomBehindCopy);
+  std::string& bytes = ownBytes(target);
+  bytes.reserve(bytes.size() + (rest + 1) * target.lineEnd.size() + roomBehindCopy);
 }
 
+// A whole append takes the rest of a regular file as a part that the close reads again, so that
+// the text is never held; a file that is not open for reading raises error 62.
 void Files::copyLines(int from, int to) {
   OpenFile& source = fileFor(open_, from, address::readLine);
   if (source.mode != Mode::reading) raiseRunTimeError(error::inputPastEndOfFile, address::readLine);
-  makeRoomForCopy(from, to);
   OpenFile& target = appendingFile(to);
+  if (target.whole && source.regular) {
+    if (source.reader->atEnd()) return;
+    std::int64_t size = 0;
+    raiseOnFailure(host::hostFileSize(source.handle, size), address::readLine);
+    host::FileHandle copy = 0;
+    raiseOnFailure(host::duplicateHostFile(source.handle, copy), address::readLine);
+    target.parts.push_back({{}, std::make_unique<CopiedRest>(copy, source.hostPath, source.reader->nextOffset(), size)});
+    source.reader->passRest();
+    target.atLineStart = true;
+    return;
+  }
   source.reader->takeRestAsLines([&](std::string_view lines) {
     target.atLineStart = true;
-    if (target.lineEnd == "\n") return hold(target, to, lines);
-    for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(end + 1)) {
-      hold(target, to, lines.substr(0, end));
-      hold(target, to, target.lineEnd);
-    }
-    hold(target, to, lines);
+    addLines(lines, target.lineEnd, [&](std::string_view bytes) { hold(target, to, bytes); });
   });
 }
 
@@ -415,11 +588,11 @@ Files::OpenFile& Files::appendingFile(int number) {
 }
 
 // Adds the bytes to those the file holds, writing each block that fills up; a stop from outside is
-// seen between the blocks. A whole append holds everything until its close, when it is written in
-// one go behind its record.
+// seen between the blocks. A whole append keeps its parts until its close, when its text is written
+// in one go behind its record.
 void Files::hold(OpenFile& file, int number, std::string_view bytes) {
   if (file.whole) {
-    file.held.insert(file.held.end(), bytes.begin(), bytes.end());
+    ownBytes(file).append(bytes);
     return;
   }
   file.held.reserve(writeBufferSize);
@@ -437,7 +610,7 @@ void Files::hold(OpenFile& file, int number, std::string_view bytes) {
 void Files::closeFile(int number) {
   auto found = open_.find(number);
   if (found == open_.end()) return;
-  if (found->second->mode == Mode::appending) finishAppending(open_, number, notes_, address::closeFile);
+  if (found->second->mode == Mode::appending) finishAppending(open_, number, stopCheck_, notes_, address::closeFile);
   open_.erase(number);
 }
 

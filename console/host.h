@@ -48,6 +48,8 @@ OpenedFile openHostFile(const std::string& hostPath, Access access, bool directo
 OpenedFile createHostFile(const std::string& hostPath);
 // The handle is gone afterwards, whatever the answer.
 int closeHostFile(FileHandle file);
+// A handle of its own on the same open file: it stays open when the first one is closed.
+int duplicateHostFile(FileHandle file, FileHandle& copy);
 // Everything written to the file is on the disk.
 int syncHostFile(FileHandle file);
 // Takes the lock that appenders of the file share, without waiting: `locked` false when another

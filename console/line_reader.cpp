@@ -1,6 +1,7 @@
 #include "console/line_reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/byte_scan.h"
 

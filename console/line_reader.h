@@ -3,12 +3,12 @@
 // stays met until the reader is moved.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/text.h"
 
@@ -21,7 +21,9 @@ class LineReader {
   // the source's to report (it raises).
   using Source = std::function<std::size_t(char* into, std::size_t size)>;
 
-  explicit LineReader(Source source) : source_(std::move(source)) {}
+  // The source is asked for up to `readSize` bytes at a time.
+  explicit LineReader(Source source, std::size_t readSize = bufferSize)
+      : source_(std::move(source)), buffer_(readSize) {}
 
   // The next line without its line end; nothing when the end has been met.
   std::optional<Text> readLine();
@@ -36,6 +38,8 @@ class LineReader {
   // unended last line too), handed to `runs` in pieces as large as the read-ahead allows. The end is
   // met afterwards.
   void takeRestAsLines(const LineRuns& runs);
+  // The end counts as met, as after takeRestAsLines, without the rest being read.
+  void passRest() { ended_ = true; }
   // Of the next line's characters, the `length` behind the first `skip` (fewer where the line ends
   // sooner); the rest of the line stays unread. Nothing when the end has been met.
   std::optional<Text> readLinePart(std::size_t skip, std::size_t length);
@@ -57,7 +61,7 @@ class LineReader {
   std::optional<char> peek();
 
   Source source_;
-  std::array<char, bufferSize> buffer_{};
+  std::vector<char> buffer_;
   std::size_t next_ = 0, filled_ = 0;
   std::int64_t bufferStart_ = 0;
   bool ended_ = false;

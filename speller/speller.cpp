@@ -237,7 +237,7 @@ void writeBack(console::Platform& platform, const std::string& replyPath, const 
       guard.recordIn(std::move(*record));
     }
     checkForStop();
-    guard.beforeWrite(0, updated, notes, writeBackAddress);
+    guard.beforeWrite(console::appendedTextOf(0, updated), notes, writeBackAddress);
     checkForStop();
     console::raiseOnFailure(host::writeHostFile(file, updated.data(), updated.size(), 0), writeBackAddress);
     checkForStop();

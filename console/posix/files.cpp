@@ -134,6 +134,13 @@ int removeHostFile(const std::string& hostPath) {
   return retryInterrupted([&] { return ::unlink(hostPath.c_str()); }) == 0 ? 0 : errorOfErrno(errno);
 }
 
+int duplicateHostFile(FileHandle file, FileHandle& copy) {
+  const int fd = retryInterrupted([&] { return fcntl(descriptor(file), F_DUPFD_CLOEXEC, 0); });
+  if (fd < 0) return errorOfErrno(errno);
+  copy = fd;
+  return 0;
+}
+
 // The descriptor is gone after close() whatever it answers (on Linux a retry could close another).
 int closeHostFile(FileHandle file) { return ::close(descriptor(file)) == 0 || errno == EINTR ? 0 : errorOfErrno(errno); }
 

@@ -60,6 +60,16 @@ OpenedFile createHostFile(const std::string& hostPath) {
 
 int closeHostFile(FileHandle file) { return CloseHandle(handleOf(file)) ? 0 : windows::runTimeErrorOf(GetLastError()); }
 
+int duplicateHostFile(FileHandle file, FileHandle& copy) {
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handleOf(file), GetCurrentProcess(), &duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return windows::runTimeErrorOf(GetLastError());
+  }
+  copy = reinterpret_cast<FileHandle>(duplicate);
+  return 0;
+}
+
 int syncHostFile(FileHandle file) {
   return FlushFileBuffers(handleOf(file)) ? 0 : windows::runTimeErrorOf(GetLastError());
 }

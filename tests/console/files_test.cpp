@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "console/dos_path.h"
 #include "console/line_reader.h"
@@ -235,6 +237,117 @@ TEST_F(FilesTest, AppendedTextReplacesTheEndMarkAndItsPadding) {
     }
     files.closeAllFiles();
     EXPECT_EQ(dir.read("reply.msg"), expected);
+  }
+}
+
+// A signature of a few MiB, so that its text takes several writes, with every byte that ends or
+// breaks a line: LF, CR LF, a lone CR, zero bytes, and a last line without an end.
+std::string multiMegabyteSource() {
+  std::string text = "first line\r\n";
+  for (int line = 0; text.size() < 3'000'000; ++line) {
+    text += "line " + std::to_string(line) + (line % 7 == 0 ? "\r\n" : line % 11 == 0 ? "\r" : "\n");
+    if (line % 1000 == 0) text += std::string("zero\0bytes\n", 11);
+  }
+  return text + "unended";
+}
+
+class WholeAppend : public FilesTest {
+ public:
+  WholeAppend() { platform.environment["XDG_STATE_HOME"] = dir.file("state").string(); }
+
+  // Opens the reply for a whole append, and the source, read past its first line, at file 3.
+  void openBoth(const std::string& reply) {
+    dir.write("reply.msg", reply);
+    ASSERT_TRUE(files.openForAppendingWhole(console::Text(dosPath("REPLY.MSG")), 2, [] { return console::LockWait::tryAgain; }));
+    files.openForReading(dosPath("SOURCE.TXT"), 3);
+    files.readLine(3);
+  }
+
+  // What is left in the folder of the records.
+  std::vector<std::string> recordsLeft() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("state/pennet"), error)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+};
+
+// A whole append writes the same bytes as a plain one (each read back at the close, the source
+// closed and gone by then), whatever the reply's line end and end-of-file mark.
+TEST_F(WholeAppend, WritesACopiedFileAsAPlainAppendDoesEvenWhenTheFileIsGoneByItsClose) {
+  const std::string source = multiMegabyteSource();
+  for (const std::string& reply : {std::string("Hi\n"), std::string("Hi\r\n\x1a\0\0", 7), std::string("Hi")}) {
+    SCOPED_TRACE(::testing::PrintToString(reply));
+    dir.write("source.txt", source);
+    dir.write("plain.msg", reply);
+    files.openForAppending(dosPath("PLAIN.MSG"), 4);
+    files.openForReading(dosPath("SOURCE.TXT"), 5);
+    files.readLine(5);
+    files.copyLines(5, 4);
+    files.writeLine(4, "stamp");
+    files.closeAllFiles();
+
+    openBoth(reply);
+    files.copyLines(3, 2);
+    EXPECT_TRUE(files.atEndOfFile(3));
+    EXPECT_TRUE(files.atLineStart(2));
+    files.closeFile(3);
+    std::filesystem::remove(dir.file("source.txt"));
+    files.writeLine(2, "stamp");
+    files.closeFile(2);
+    EXPECT_TRUE(dir.read("reply.msg") == dir.read("plain.msg"));
+    EXPECT_EQ(recordsLeft(), std::vector<std::string>{});
+  }
+}
+
+// A source that changes after it was copied, before or while its text is written behind the
+// record, leaves the reply as it was, with error 75 and a note that names it.
+TEST_F(WholeAppend, ACopiedFileThatChangesBeforeItIsWrittenLeavesTheReplyAsItWas) {
+  const std::string source = multiMegabyteSource();
+  // A word changed in place, so that the text keeps its size and its lines.
+  const auto changeWordFrom = [&](std::size_t offset) {
+    std::fstream file(dir.file("source.txt"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(source.find("line", offset)));
+    file.write("LINE", 4);
+  };
+  const struct {
+    const char* name;
+    bool whileWritten;  // else before the close
+    std::function<void()> change;
+  } cases[] = {
+      {"grown before the close", false, [&] { dir.write("source.txt", source + "more"); }},
+      {"the same size, changed where the writes have begun", true, [&] { changeWordFrom(2'500'000); }},
+      {"the same size, changed at its start", true, [&] { changeWordFrom(std::string("first line\r\n").size()); }},
+      {"cut short where the writes have begun", true, [&] { std::filesystem::resize_file(dir.file("source.txt"), 2'500'000); }},
+      {"grown where the writes have begun", true, [&] { dir.write("source.txt", source + "more"); }},
+  };
+  const std::string reply = "Hi\r\n\x1a";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("source.txt", source);
+    openBoth(reply);
+    files.copyLines(3, 2);
+    files.writeLine(2, "stamp");
+    bool changed = false;
+    // The record is on the disk once the text's second making, which the writes take, begins.
+    files.checkForStopsWith([&] {
+      if (c.whileWritten && !changed && !recordsLeft().empty()) {
+        c.change();
+        changed = true;
+      }
+    });
+    if (!c.whileWritten) c.change();
+    EXPECT_EQ(raisedError([&] { files.closeFile(2); }), console::error::pathFileAccessError);
+    EXPECT_EQ(changed, c.whileWritten);
+    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_TRUE(dir.read("reply.msg") == reply);
+    EXPECT_EQ(files.takeNotes(), std::vector<console::Text>{dir.file("source.txt").string() + " changed while it was appended to " +
+                                                             dir.file("reply.msg").string() + ", so nothing of it was appended."});
+    EXPECT_EQ(recordsLeft(), std::vector<std::string>{});
+    files.checkForStopsWith({});
+    files.closeAllFiles();
   }
 }
 
