@@ -42,4 +42,23 @@ const char* findByte(const char* from, const char* to, MayHold mayHold, Wanted w
   return to;
 }
 
+// The first of the three bytes in [from, to), `to` when there is none. A byte is one of them
+// exactly when one of its exclusive ors with them is zero: the least of those, taken over 64
+// bytes at a time without a branch, is what the compiler takes in wide registers.
+template <char first, char second, char third>
+const char* findAnyOf(const char* from, const char* to) {
+  constexpr std::ptrdiff_t blockBytes = 64;
+  for (; to - from >= blockBytes; from += blockBytes) {
+    std::uint8_t least = 0xFF;
+    for (std::ptrdiff_t i = 0; i < blockBytes; ++i) {
+      const auto byte = static_cast<std::uint8_t>(from[i]);
+      const auto toFirst = static_cast<std::uint8_t>(byte ^ first), toSecond = static_cast<std::uint8_t>(byte ^ second),
+                 toThird = static_cast<std::uint8_t>(byte ^ third);
+      least = std::min(least, std::min(toFirst, std::min(toSecond, toThird)));
+    }
+    if (least == 0) break;
+  }
+  return std::find_if(from, to, [](char byte) { return byte == first || byte == second || byte == third; });
+}
+
 }  // namespace console

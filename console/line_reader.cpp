@@ -84,17 +84,11 @@ bool LineReader::takeLine(Text* line, const LineRuns* runs, std::size_t skip, st
 
 void LineReader::takeRestAsLines(const LineRuns& runs) {
   // A line feed passes through as it is; the other bytes that end or break a line are rare in text.
-  // The three tests are taken together, without a branch between them that text's line feeds
-  // would make hard to foresee.
-  const auto mayHoldOther = [](std::uint64_t word) {
-    return (zeroByteMarks(word) | zeroByteMarks(word ^ eachByte('\r')) | zeroByteMarks(word ^ eachByte(ctrlZ))) != 0;
-  };
-  const auto isOther = [](char byte) { return byte == '\r' || byte == '\0' || byte == ctrlZ; };
   bool lineOpen = false;  // bytes of a line without its end have been taken
   while (!ended_ && peek()) {
     const char* start = buffer_.data() + next_;
     const char* stop = buffer_.data() + filled_;
-    const char* other = findByte(start, stop, mayHoldOther, isOther);
+    const char* other = findAnyOf<'\r', '\0', ctrlZ>(start, stop);
     if (other != start) {
       runs(std::string_view(start, static_cast<std::size_t>(other - start)));
       lineOpen = other[-1] != '\n';

@@ -1,5 +1,6 @@
-// The word-at-a-time byte search against a byte-by-byte one: every kind of byte at every place
-// within and across the eight-byte words, near bytes that only look alike to a word's test.
+// The word-at-a-time and block-at-a-time byte searches against a byte-by-byte one: every kind of
+// byte at every place within and across the eight-byte words and the 64-byte blocks, near bytes
+// that only look alike to a word's test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +19,18 @@ const char* findLineBreak(const std::string& text) {
 const char* findHighByte(const std::string& text) {
   return console::findByte(text.data(), text.data() + text.size(), console::mayHoldHighByte, isHigh);
 }
+bool endsOrBreaksALineButALineFeed(char byte) { return byte == '\r' || byte == '\0' || byte == 26; }
+const char* findAnyOfThree(const std::string& text) {
+  return console::findAnyOf<'\r', '\0', 26>(text.data(), text.data() + text.size());
+}
 
 TEST(ByteScan, FindsTheFirstWantedByteWhereverItStands) {
   // Bytes a word test lets through without being wanted: a tab, an escape, blanks; and wanted
   // ones of both kinds.
   for (const char filler : {'a', ' ', '\t', '\x1b', '\x7f'}) {
     for (const char wanted : {'\n', '\r', '\0', '\x1a', '\x80', '\xc3', '\xff'}) {
-      for (std::size_t length = 0; length <= 40; ++length) {
+      // Across and behind the 64-byte blocks that the three bytes are looked for in.
+      for (std::size_t length = 0; length <= 140; ++length) {
         for (std::size_t at = 0; at <= length; ++at) {
           std::string text(length, filler);
           if (at < length) text[at] = wanted;
@@ -36,6 +42,9 @@ TEST(ByteScan, FindsTheFirstWantedByteWhereverItStands) {
           EXPECT_EQ(findLineBreak(text) - text.data(), std::find_if(text.begin(), text.end(), breaksLine) - text.begin())
               << where;
           EXPECT_EQ(findHighByte(text) - text.data(), std::find_if(text.begin(), text.end(), isHigh) - text.begin())
+              << where;
+          EXPECT_EQ(findAnyOfThree(text) - text.data(),
+                    std::find_if(text.begin(), text.end(), endsOrBreaksALineButALineFeed) - text.begin())
               << where;
         }
       }
