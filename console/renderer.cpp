@@ -125,8 +125,15 @@ constexpr int shownBackground(std::uint8_t attribute) {
 
 // A blank shows only its background, so blanks of different foregrounds or blinking look alike:
 // a blank's look is its background (0 to 8), a character's its code and attribute (from 256 up).
+constexpr std::array<std::uint8_t, 256> blankLooks = [] {
+  std::array<std::uint8_t, 256> looks{};
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    looks[static_cast<std::size_t>(attribute)] = static_cast<std::uint8_t>(shownBackground(static_cast<std::uint8_t>(attribute)) + 1);
+  }
+  return looks;
+}();
 constexpr std::uint16_t lookOf(Cell cell) {
-  if (isBlank(cell)) return static_cast<std::uint16_t>(shownBackground(cell.attribute) + 1);
+  if (isBlank(cell)) return blankLooks[cell.attribute];
   return static_cast<std::uint16_t>(cell.character << 8 | cell.attribute);
 }
 // The look of a cell whose contents the terminal may show in any way.
@@ -277,16 +284,14 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
     const int shownColumns = row > rows ? 0 : columns;
     StaleCells stale{};
     int lastStale = 0;
-    for (int column = 1; column <= screenColumns; ++column) {
-      if (!everything && !written[static_cast<std::size_t>(column - 1)]) continue;
-      Look& look = shown[column - 1];
-      if (column > shownColumns) {
-        look = unknownLook;  // changed, but not on this terminal
-        continue;
+    for (int column = 1; column <= shownColumns; ++column) {
+      if ((everything || written[static_cast<std::size_t>(column - 1)]) && shown[column - 1] != lookOf(cells[column])) {
+        stale[column] = true;
+        lastStale = column;
       }
-      if (look == lookOf(cells[column])) continue;
-      stale[column] = true;
-      lastStale = column;
+    }
+    for (int column = shownColumns + 1; column <= screenColumns; ++column) {
+      if (everything || written[static_cast<std::size_t>(column - 1)]) shown[column - 1] = unknownLook;  // not on this terminal
     }
     if (lastStale > 0) drawRow(out, row, cells, stale, lastStale);
   }
@@ -396,46 +401,65 @@ void Renderer::setRowState(int row, const RowState& state) {
 
 // The stale cells of one row, left to right: a run of blanks up to the row's end as one erase to
 // the end of the line, a long run of blanks inside the row as one erase of characters, every other
-// cell as its glyph.
+// cell as its glyph, in stretches that the colours set draw as they come.
 void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale) {
   const int columns = std::min(size_.columns, screenColumns);
   for (int column = 1; column <= lastStale; ++column) {
     if (!stale[column]) continue;
     const Cell cell = cells[column];
-    if (isBlank(cell)) {
-      const Look look = lookOf(cell);
-      int runEnd = column;
-      while (runEnd < columns && lookOf(cells[runEnd + 1]) == look) ++runEnd;
-      const int lastInRun = std::min(runEnd, lastStale);
-      const bool toLineEnd = runEnd == columns && columns == size_.columns;
-      const int count = runEnd - column + 1;
-      // Writing the run's stale part costs a byte a cell; an erase inside the row also costs a move after it.
-      const std::size_t eraseCost = (toLineEnd ? 3 : sequenceLength(count)) + (toLineEnd || runEnd >= lastStale ? 0 : 4);
-      const bool erasable = options_.eraseInColour || shownBackground(cell.attribute) == -1;
-      if (erasable && eraseCost < static_cast<std::size_t>(lastInRun - column + 1)) {
-        moveTo(out, row, column, cells);
-        setBlankColours(out, cell.attribute);
-        if (toLineEnd) {
-          out += "\x1b[K";
-        } else {
-          appendSequence(out, count, 'X');
-        }
-        std::fill(shownRow(row) + column - 1, shownRow(row) + runEnd, look);
-        column = runEnd;
-        continue;
+    int runEnd = isBlank(cell) ? blankRunEnd(cells, column, columns) : 0;
+    if (runEnd > 0 && cheaperErased(cell, column, runEnd, lastStale)) {
+      moveTo(out, row, column, cells);
+      setBlankColours(out, cell.attribute);
+      if (runEnd == columns && columns == size_.columns) {
+        out += "\x1b[K";
+      } else {
+        appendSequence(out, runEnd - column + 1, 'X');
       }
-    }
-    // A character and the stale characters of its attribute that follow it, written in one go; a
-    // blank alone, in the colours set where their background is its own.
-    int last = column;
-    while (!isBlank(cell) && last < lastStale && stale[last + 1] && !isBlank(cells[last + 1]) &&
-           cells[last + 1].attribute == cell.attribute) {
-      ++last;
+      std::fill(shownRow(row) + column - 1, shownRow(row) + runEnd, lookOf(cell));
+      column = runEnd;
+      continue;
     }
     moveTo(out, row, column, cells);
+    setColoursFor(out, cell);
+    // The stale cells that follow and need no colours of their own, blanks that are not cheaper
+    // erased among them.
+    const std::uint8_t colours = *sgr_;
+    const Look blankInColours = lookOf(Cell{' ', colours});
+    int last = column;
+    for (int next = column + 1; next <= lastStale && stale[next]; ++next) {
+      const Cell following = cells[next];
+      if (!isBlank(following)) {
+        if (following.attribute != colours) break;
+      } else {
+        if (lookOf(following) != blankInColours) break;
+        if (next > runEnd) runEnd = blankRunEnd(cells, next, columns);
+        if (cheaperErased(following, next, runEnd, lastStale)) break;
+      }
+      last = next;
+    }
     writeCells(out, row, column, last, cells);
     column = last;
   }
+}
+
+// The last column of the run of blanks that look alike from a blank's column on.
+int Renderer::blankRunEnd(const RowCells& cells, int column, int columns) {
+  const Look look = lookOf(cells[column]);
+  int runEnd = column;
+  while (runEnd < columns && lookOf(cells[runEnd + 1]) == look) ++runEnd;
+  return runEnd;
+}
+
+// Whether the blanks from a column to the end of their run cost fewer bytes erased than written:
+// writing the run's stale part costs a byte a cell; an erase inside the row also costs a move
+// after it.
+bool Renderer::cheaperErased(Cell blank, int column, int runEnd, int lastStale) const {
+  if (!options_.eraseInColour && shownBackground(blank.attribute) != -1) return false;
+  const int columns = std::min(size_.columns, screenColumns);
+  const bool toLineEnd = runEnd == columns && columns == size_.columns;
+  const std::size_t eraseCost = (toLineEnd ? 3 : sequenceLength(runEnd - column + 1)) + (toLineEnd || runEnd >= lastStale ? 0 : 4);
+  return eraseCost < static_cast<std::size_t>(std::min(runEnd, lastStale) - column + 1);
 }
 
 // A blank needs only its background: the colours already set do when that matches.
@@ -451,15 +475,18 @@ void Renderer::setBlankColours(std::string& out, std::uint8_t attribute) {
   sgr_ = attribute;
 }
 
-// Cells from one column to another, all of the first one's attribute.
-void Renderer::writeCells(std::string& out, int row, int first, int last, const RowCells& cells) {
-  const std::uint8_t attribute = cells[first].attribute;
-  if (isBlank(cells[first])) {
-    setBlankColours(out, attribute);
-  } else if (sgr_ != attribute) {
-    out += sgrTo(attribute);
-    sgr_ = attribute;
+// The colours a cell is drawn in: a character's attribute, a blank's background.
+void Renderer::setColoursFor(std::string& out, Cell cell) {
+  if (isBlank(cell)) {
+    setBlankColours(out, cell.attribute);
+  } else if (sgr_ != cell.attribute) {
+    out += sgrTo(cell.attribute);
+    sgr_ = cell.attribute;
   }
+}
+
+// Cells from one column to another, in the colours set.
+void Renderer::writeCells(std::string& out, int row, int first, int last, const RowCells& cells) {
   std::array<char, longestGlyphUtf8 * screenColumns> glyphs;
   std::size_t length = 0;
   Look* shown = shownRow(row);

@@ -88,9 +88,12 @@ class Renderer {
   RowState rowState(int row) const;
   void setRowState(int row, const RowState& state);
   void drawStale(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale);
+  static int blankRunEnd(const RowCells& cells, int column, int columns);
+  bool cheaperErased(Cell blank, int column, int runEnd, int lastStale) const;
   bool coloursSetFor(std::uint8_t blankAttribute) const;
   std::string sgrTo(std::uint8_t attribute) const;
   void setBlankColours(std::string& out, std::uint8_t attribute);
+  void setColoursFor(std::string& out, Cell cell);
   void writeCells(std::string& out, int row, int first, int last, const RowCells& cells);
   void moveTo(std::string& out, int row, int column, const RowCells& cells) {
     if (terminalCursor_.row != row || terminalCursor_.column != column) travelTo(out, row, column, cells);
