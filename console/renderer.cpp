@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <span>
+#include <vector>
 #include <cstdint>
 
 #include "console/cp437.h"
@@ -276,26 +277,71 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
     for (int row = 1; row <= rows; ++row) std::fill_n(shownRow(row), columns, lookOf(blank));
     terminalCursor_.row = terminalCursor_.column = 1;
   }
+  StaleRows staleRows{};
+  std::vector<int> inOrder;
   for (int row = 1; row <= screenRows; ++row) {
     const std::span<const bool, screenColumns> written = screen.writtenIn(row);
     if (!everything && std::find(written.begin(), written.end(), true) == written.end()) continue;
     const RowCells cells = cellsOf(screen, row);
     Look* shown = shownRow(row);
     const int shownColumns = row > rows ? 0 : columns;
-    StaleCells stale{};
-    int lastStale = 0;
+    StaleRow& stale = staleRows[static_cast<std::size_t>(row)];
     for (int column = 1; column <= shownColumns; ++column) {
       if ((everything || written[static_cast<std::size_t>(column - 1)]) && shown[column - 1] != lookOf(cells[column])) {
-        stale[column] = true;
-        lastStale = column;
+        stale.cells[column] = true;
+        stale.last = column;
       }
     }
     for (int column = shownColumns + 1; column <= screenColumns; ++column) {
       if (everything || written[static_cast<std::size_t>(column - 1)]) shown[column - 1] = unknownLook;  // not on this terminal
     }
-    if (lastStale > 0) drawRow(out, row, cells, stale, lastStale);
+    if (stale.last > 0) inOrder.push_back(row);
   }
+  drawRowsShorter(out, screen, staleRows, inOrder);
   return out;
+}
+
+// The rows, top to bottom; or, where that is shorter, first those whose first stale cell the
+// colours set draw, then the others: a page of text between two bars in other colours then
+// changes colours twice instead of four times.
+void Renderer::drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows,
+                               const std::vector<int>& inOrder) {
+  std::vector<int> inColoursFirst, inOtherColours;
+  for (const int row : inOrder) {
+    const StaleRow& stale = staleRows[static_cast<std::size_t>(row)];
+    const int first = static_cast<int>(std::find(stale.cells.begin(), stale.cells.end(), true) - stale.cells.begin());
+    const Cell cell = cellsOf(screen, row)[first];
+    const bool inColours = isBlank(cell) ? coloursSetFor(cell.attribute) : sgr_ == cell.attribute;
+    (inColours ? inColoursFirst : inOtherColours).push_back(row);
+  }
+  inColoursFirst.insert(inColoursFirst.end(), inOtherColours.begin(), inOtherColours.end());
+  if (inColoursFirst == inOrder) return drawRows(out, screen, staleRows, inOrder);
+  const DrawnState before{shown_, terminalCursor_, sgr_};
+  std::string topToBottom;
+  drawRows(topToBottom, screen, staleRows, inOrder);
+  const DrawnState afterTopToBottom{shown_, terminalCursor_, sgr_};
+  setDrawnState(before);
+  std::string coloursGrouped;
+  drawRows(coloursGrouped, screen, staleRows, inColoursFirst);
+  if (coloursGrouped.size() < topToBottom.size()) {
+    out += coloursGrouped;
+  } else {
+    setDrawnState(afterTopToBottom);
+    out += topToBottom;
+  }
+}
+
+void Renderer::drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const std::vector<int>& rows) {
+  for (const int row : rows) {
+    const StaleRow& stale = staleRows[static_cast<std::size_t>(row)];
+    drawRow(out, row, cellsOf(screen, row), stale.cells, stale.last);
+  }
+}
+
+void Renderer::setDrawnState(const DrawnState& state) {
+  shown_ = state.shown;
+  terminalCursor_ = state.cursor;
+  sgr_ = state.sgr;
 }
 
 // The blank a repaint clears with: where the grid is the whole terminal, the blank that most

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -78,7 +79,23 @@ class Renderer {
     std::array<Look, screenColumns> shown;
   };
 
+  // Which cells of a row the terminal does not show yet, and the last of them (0 for none).
+  struct StaleRow {
+    StaleCells cells{};
+    int last = 0;
+  };
+  using StaleRows = std::array<StaleRow, screenRows + 1>;  // by row, 1 to 25
+  // What drawing rows changes.
+  struct DrawnState {
+    std::array<Look, screenRows * screenColumns> shown;
+    CursorState cursor;
+    std::optional<std::uint8_t> sgr;
+  };
+
   RowCells cellsOf(const Screen& screen, int row) const;
+  void drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows, const std::vector<int>& inOrder);
+  void drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const std::vector<int>& rows);
+  void setDrawnState(const DrawnState& state);
   Look* shownRow(int row) { return &shown_[static_cast<std::size_t>((row - 1) * screenColumns)]; }
   const Look* shownRow(int row) const { return &shown_[static_cast<std::size_t>((row - 1) * screenColumns)]; }
   std::string drawCells(const Screen& screen, bool everything);

@@ -340,6 +340,36 @@ TEST(RendererTest, FullTwoColourRedrawIsCompact) {
   expectShowsScreen(emulator, screen);
 }
 
+// A page of text between two bars in other colours, as the list viewer shows it: the terminal is
+// cleared in the text's colours, and the colours change once to the text's and once to the bars'.
+TEST(RendererTest, PageBetweenTwoBarsChangesColoursTwice) {
+  Screen screen;
+  screen.setColours(7, 1);
+  screen.clearScreen();
+  screen.setColours(0, 7);
+  for (const int row : {1, 25}) {
+    screen.placeCursor(row, 1);
+    screen.printText(std::string(80, ' '), console::LineEnd::none);
+    screen.printCentred(row, row == 1 ? "[ TITLE ]" : "[Commands:]");
+  }
+  screen.setColours(7, 1);
+  screen.setTextWindow(2, 24);
+  for (int row = 2; row <= 24; ++row) {
+    screen.placeCursor(row, 1);
+    screen.printText(std::string(static_cast<std::size_t>(row * 3), static_cast<char>('a' + row)), console::LineEnd::none);
+  }
+  Renderer renderer({.colours = ColourDepth::palette256});
+  const std::string bytes = renderer.render(screen, {});
+  int colourChanges = 0;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    if (bytes[bytes.find_first_not_of("0123456789;", at + 2)] == 'm') ++colourChanges;
+  }
+  EXPECT_EQ(colourChanges, 2) << bytes;
+  Emulator emulator(screenRows, screenColumns);
+  emulator.write(bytes);
+  expectShowsScreen(emulator, screen);
+}
+
 TEST(RendererTest, UntouchedScreenSendsOnlyTheCursor) {
   Screen screen;
   screen.startAt(7, 12);
