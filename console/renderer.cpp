@@ -107,17 +107,6 @@ SgrAspects aspectsOf(std::uint8_t attribute, ColourDepth colours) {
   return aspects;
 }
 
-// Without colours a cell keeps only what tells it apart: whether it stands on light grey (reverse
-// video) and, for a character, whether its foreground is bright (bold) and whether it blinks. The
-// DOS default attribute stands for the terminal's own look.
-Cell withoutColours(Cell cell) {
-  const bool reversed = ((cell.attribute >> 4) & 0x07) == 7;
-  std::uint8_t attribute = reversed ? 0x70 : dosDefaultAttribute;
-  if (!isBlank(cell)) attribute |= cell.attribute & 0x88;
-  cell.attribute = attribute;
-  return cell;
-}
-
 // The background a cell is drawn with: the terminal's own (-1) for the DOS default attribute.
 constexpr int shownBackground(std::uint8_t attribute) {
   if ((attribute & 0x7f) == dosDefaultAttribute) return -1;

@@ -21,6 +21,14 @@ std::uint8_t attributeOf(int foreground, int background) {
   return static_cast<std::uint8_t>(blinking + (background % 8) * 16 + foreground % 16);
 }
 
+Cell withoutColours(Cell cell) {
+  const bool reversed = ((cell.attribute >> 4) & 0x07) == 7;
+  std::uint8_t attribute = reversed ? 0x70 : Cell{}.attribute;
+  if (!isBlank(cell)) attribute |= cell.attribute & 0x88;
+  cell.attribute = attribute;
+  return cell;
+}
+
 Screen::Screen() = default;
 
 void Screen::startAt(int row, int column) {

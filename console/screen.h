@@ -25,6 +25,11 @@ constexpr bool isBlank(const Cell& cell) { return cell.character == ' ' || cell.
 // 128 when the foreground blinks (16 to 31), plus (background mod 8) * 16, plus (foreground mod 16).
 std::uint8_t attributeOf(int foreground, int background);
 
+// The cell as it looks without colours (NO_COLOR): it keeps only what tells it apart, whether it
+// stands on light grey (reverse video) and, for a character, whether its foreground is bright and
+// whether it blinks. Everything else takes the DOS default attribute, the terminal's own look.
+Cell withoutColours(Cell cell);
+
 // Whether placing the cursor also shows or hides it.
 enum class CursorShown { unchanged, shown, hidden };
 // Whether printed text is followed by a line end.

@@ -12,8 +12,8 @@
 
 namespace console::windows {
 
-ConsoleTerminal::ConsoleTerminal(HANDLE output, std::unique_ptr<KeySource> keys)
-    : HostTerminal(std::move(keys)), output_(output) {
+ConsoleTerminal::ConsoleTerminal(HANDLE output, std::unique_ptr<KeySource> keys, bool colourless)
+    : HostTerminal(std::move(keys)), output_(output), colourless_(colourless) {
   GetConsoleCursorInfo(output_, &cursorAtStart_);
   findOrigin();
 }
@@ -43,7 +43,8 @@ void ConsoleTerminal::writeCells(const Screen& screen, int row, int firstColumn,
     const Cell& cell = screen.cell(row, column);
     CHAR_INFO info{};
     info.Char.UnicodeChar = glyphOf(cell.character);
-    info.Attributes = cell.attribute;
+    // The console cannot blink: its blink bit would brighten the background instead.
+    info.Attributes = colourless_ ? withoutColours(cell).attribute & 0x7f : cell.attribute;
     cells.push_back(info);
   }
   const SHORT top = static_cast<SHORT>(origin_.Y + row - 1);

@@ -18,6 +18,16 @@ std::chrono::milliseconds HostTerminal::now() { return steadyNow(); }
 
 int HostTerminal::stopSignal() { return stopRequested(); }
 
+namespace {
+
+// NO_COLOR, set and not empty, asks for no colour at all.
+bool noColourAsked() {
+  wchar_t first[2];
+  return GetEnvironmentVariableW(L"NO_COLOR", first, 2) > 0;
+}
+
+}  // namespace
+
 }  // namespace windows
 
 std::unique_ptr<Terminal> openProcessTerminal() {
@@ -30,7 +40,9 @@ std::unique_ptr<Terminal> openProcessTerminal() {
   } else {
     keys = std::make_unique<windows::StreamKeys>(input);
   }
-  if (windows::isConsoleHandle(output)) return std::make_unique<windows::ConsoleTerminal>(output, std::move(keys));
+  if (windows::isConsoleHandle(output)) {
+    return std::make_unique<windows::ConsoleTerminal>(output, std::move(keys), windows::noColourAsked());
+  }
   return std::make_unique<windows::TextTerminal>(std::move(keys));
 }
 

@@ -84,7 +84,8 @@ class HostTerminal : public Terminal {
 // The console's screen buffer: the grid at the top-left of its visible window.
 class ConsoleTerminal : public HostTerminal {
  public:
-  ConsoleTerminal(HANDLE output, std::unique_ptr<KeySource> keys);
+  // Without colours (`colourless`) the cells are drawn as a monochrome screen shows them.
+  ConsoleTerminal(HANDLE output, std::unique_ptr<KeySource> keys, bool colourless);
 
   std::pair<int, int> cursorAtStart() override;
   void present(Screen& screen) override;
@@ -102,6 +103,7 @@ class ConsoleTerminal : public HostTerminal {
   void showCursor(const Screen& screen);
 
   HANDLE output_;
+  bool colourless_;
   COORD origin_{0, 0};  // the buffer cell of row 1, column 1
   CONSOLE_CURSOR_INFO cursorAtStart_{25, TRUE};
   std::optional<std::pair<COORD, bool>> cursorShown_;  // where the cursor was last put, and whether visible

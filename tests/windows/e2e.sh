@@ -99,6 +99,25 @@ if wait_for_text "Select Signature to use 1-9, A-Z [ENTER = 1]"; then
   expect_bytes "signature road" "$dir/reply.txt" 'Hello Bob\r\nBest wishes,\r\nAnn\r\n*Pennet 2.0 * \r\n'
 fi
 
+echo "-- pennet.exe: NO_COLOR draws the menu in no colour but the console's grey and black"
+dir="$work/no-colour" && mkdir "$dir"
+printf "$all_off" > "$dir/PENNET.CFG"
+printf 'Hello\r\n' > "$dir/reply.txt"
+for no_colour in "" 1; do
+  rm -f "$dir/exit-code"
+  NO_COLOR=$no_colour start "$dir" "$build/pennet.exe" reply.txt
+  wait_for_text "Select Signature to use 1-9, A-Z [ENTER = 1]" || continue
+  # Rows with a colour other than black, grey and white (blue, red, yellow, ...).
+  coloured=$(tmux -L "$socket" capture-pane -p -e | grep -cE $'\e\\[(3[1-6]|4[1-6]|9[1-6]|10[1-6])m' || true)
+  if [ -z "$no_colour" ]; then
+    [ "$coloured" -gt 0 ] || fail "the menu shows no colour"
+  else
+    [ "$coloured" = 0 ] || fail "with NO_COLOR=1, $coloured rows of the menu show colours"
+  fi
+  tmux -L "$socket" send-keys 0
+  [ "$(wait_for_exit "$dir")" = 0 ] || fail "pennet.exe did not end with exit code 0 after key 0"
+done
+
 echo "-- pennet.exe: F1 pages through pennet.lst, Esc goes back to the menu"
 dir="$work/viewer" && mkdir "$dir"
 printf "$all_off" > "$dir/PENNET.CFG"
