@@ -98,6 +98,8 @@ std::uint64_t digestOf(std::string_view bytes) {
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
   for (; end - at >= static_cast<std::ptrdiff_t>(8 * laneCount); at += 8 * laneCount) {
+    // Unrolled, the lanes stay in registers and their steps overlap.
+#pragma GCC unroll 8
     for (std::size_t lane = 0; lane < laneCount; ++lane) lanes[lane] = stir(lanes[lane], wordAt(at + 8 * lane));
   }
   std::uint64_t digest = bytes.size();

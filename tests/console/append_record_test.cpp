@@ -102,6 +102,14 @@ TEST(AppendRecord, ADigestSeesEveryChangedByte) {
   EXPECT_EQ(digests.size(), others.size() + 1);
 }
 
+// Records left on the disk by earlier runs are read with the digests they were written with: the
+// digest of a piece never changes from one build to the next.
+TEST(AppendRecord, ADigestStaysAsRecordsOnTheDiskHaveIt) {
+  EXPECT_EQ(console::digestOf(textOf(page)), 0x969400e7e12b661aull);
+  EXPECT_EQ(console::digestOf(textOf(100)), 0x22bb8904bb5cb9afull);
+  EXPECT_EQ(console::digestOf(""), 0xb9dd7a5b3d3445f6ull);
+}
+
 struct StateCase {
   const char* name;
   std::string fromWriteAt;  // the file's bytes from the append's start on
