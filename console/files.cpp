@@ -343,11 +343,11 @@ void writeHeld(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number
                Address address) {
   Files::OpenFile& file = *open.at(number);
   if (file.held.empty()) return;
-  file.guard->beforeWrite({.writeAt = file.writeAt, .size = static_cast<std::int64_t>(file.held.size()), .pieceDigests = {}},
-                         notes, address);
+  const auto size = static_cast<std::int64_t>(file.held.size());
+  file.guard->beforeWrite({.writeAt = file.writeAt, .size = size, .pieceDigests = {}}, notes, address);
   const int failure = host::writeHostFile(file.handle, file.held.data(), file.held.size(), file.writeAt);
   if (failure != 0) failAppending(open, number, failure, notes, address);
-  file.writeAt += static_cast<std::int64_t>(file.held.size());
+  file.writeAt += size;
   file.held.clear();
 }
 
@@ -396,7 +396,8 @@ bool replayParts(const std::vector<AppendPart>& parts, const Text& lineEnd, cons
 class Blocks {
  public:
   using Take = std::function<void(std::int64_t from, std::string_view block)>;
-  Blocks(std::string& buffer, std::int64_t writeAt, Take take) : buffer_(buffer), writeAt_(writeAt), take_(std::move(take)) {
+  Blocks(std::string& buffer, std::int64_t writeAt, Take take)
+      : buffer_(buffer), writeAt_(writeAt), take_(std::move(take)) {
     buffer_.clear();
   }
 
@@ -524,7 +525,8 @@ std::int64_t Files::appendOffset(int number) {
   OpenFile& file = fileFor(open_, number, address::atLineStart);
   if (file.mode != Mode::appending) raiseRunTimeError(error::badFileMode, address::atLineStart);
   std::int64_t pending = static_cast<std::int64_t>(file.held.size());
-  (void)replayParts(file.parts, file.lineEnd, stopCheck_, [&](std::string_view run) { pending += static_cast<std::int64_t>(run.size()); });
+  (void)replayParts(file.parts, file.lineEnd, stopCheck_,
+                    [&](std::string_view run) { pending += static_cast<std::int64_t>(run.size()); });
   return file.writeAt + pending;
 }
 
@@ -570,7 +572,8 @@ void Files::copyLines(int from, int to) {
     raiseOnFailure(host::hostFileSize(source.handle, size), address::readLine);
     host::FileHandle copy = 0;
     raiseOnFailure(host::duplicateHostFile(source.handle, copy), address::readLine);
-    target.parts.push_back({{}, std::make_unique<CopiedRest>(copy, source.hostPath, source.reader->nextOffset(), size)});
+    const std::int64_t restStart = source.reader->nextOffset();
+    target.parts.push_back({{}, std::make_unique<CopiedRest>(copy, source.hostPath, restStart, size)});
     source.reader->passRest();
     target.atLineStart = true;
     return;

@@ -52,11 +52,12 @@ class Files {
   // Appends the text and the line end the file already uses (LF for a new file).
   void writeLine(int number, const Text& text);
   // Appends the rest of a file open for reading to one open for appending, each line as readLine
-  // reads it and writeLine writes it, in large blocks however short its lines are.
+  // reads it and writeLine writes it, in large blocks however short its lines are. A whole append
+  // reads that rest at its close, through a handle of its own: the file may be closed before.
   void copyLines(int from, int to);
-  // Before the rest of a file open for reading is appended line by line, converted or not, to one
-  // open with openForAppendingWhole: room for all of it is made at once, so that the bytes held
-  // for the close are never moved to a larger place.
+  // Before the rest of a file open for reading is written line by line (converted) to one open
+  // with openForAppendingWhole: room for all of it is made at once, so that the bytes held for
+  // the close are never moved to a larger place.
   void makeRoomForCopy(int from, int to);
   // The next read starts at this byte (1 = the first byte); 0 or less raises error 63.
   void seekToByte(int number, std::int64_t position);

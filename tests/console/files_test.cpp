@@ -258,7 +258,8 @@ class WholeAppend : public FilesTest {
   // Opens the reply for a whole append, and the source, read past its first line, at file 3.
   void openBoth(const std::string& reply) {
     dir.write("reply.msg", reply);
-    ASSERT_TRUE(files.openForAppendingWhole(console::Text(dosPath("REPLY.MSG")), 2, [] { return console::LockWait::tryAgain; }));
+    const console::LockWaiter waiter = [] { return console::LockWait::tryAgain; };
+    ASSERT_TRUE(files.openForAppendingWhole(console::Text(dosPath("REPLY.MSG")), 2, waiter));
     files.openForReading(dosPath("SOURCE.TXT"), 3);
     files.readLine(3);
   }
@@ -320,7 +321,8 @@ TEST_F(WholeAppend, ACopiedFileThatChangesBeforeItIsWrittenLeavesTheReplyAsItWas
       {"grown before the close", false, [&] { dir.write("source.txt", source + "more"); }},
       {"the same size, changed where the writes have begun", true, [&] { changeWordFrom(2'500'000); }},
       {"the same size, changed at its start", true, [&] { changeWordFrom(std::string("first line\r\n").size()); }},
-      {"cut short where the writes have begun", true, [&] { std::filesystem::resize_file(dir.file("source.txt"), 2'500'000); }},
+      {"cut short where the writes have begun", true,
+       [&] { std::filesystem::resize_file(dir.file("source.txt"), 2'500'000); }},
       {"grown where the writes have begun", true, [&] { dir.write("source.txt", source + "more"); }},
   };
   const std::string reply = "Hi\r\n\x1a";
@@ -343,8 +345,9 @@ TEST_F(WholeAppend, ACopiedFileThatChangesBeforeItIsWrittenLeavesTheReplyAsItWas
     EXPECT_EQ(changed, c.whileWritten);
     EXPECT_FALSE(files.isOpen(2));
     EXPECT_TRUE(dir.read("reply.msg") == reply);
-    EXPECT_EQ(files.takeNotes(), std::vector<console::Text>{dir.file("source.txt").string() + " changed while it was appended to " +
-                                                             dir.file("reply.msg").string() + ", so nothing of it was appended."});
+    const console::Text note = dir.file("source.txt").string() + " changed while it was appended to " +
+                               dir.file("reply.msg").string() + ", so nothing of it was appended.";
+    EXPECT_EQ(files.takeNotes(), std::vector<console::Text>{note});
     EXPECT_EQ(recordsLeft(), std::vector<std::string>{});
     files.checkForStopsWith({});
     files.closeAllFiles();
