@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <span>
-#include <vector>
 #include <cstdint>
 
 #include "console/cp437.h"
@@ -267,7 +266,6 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
     terminalCursor_.row = terminalCursor_.column = 1;
   }
   StaleRows staleRows{};
-  std::vector<int> inOrder;
   for (int row = 1; row <= screenRows; ++row) {
     const std::span<const bool, screenColumns> written = screen.writtenIn(row);
     if (!everything && std::find(written.begin(), written.end(), true) == written.end()) continue;
@@ -284,26 +282,26 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
     for (int column = shownColumns + 1; column <= screenColumns; ++column) {
       if (everything || written[static_cast<std::size_t>(column - 1)]) shown[column - 1] = unknownLook;  // not on this terminal
     }
-    if (stale.last > 0) inOrder.push_back(row);
   }
-  drawRowsShorter(out, screen, staleRows, inOrder);
+  drawRowsShorter(out, screen, staleRows);
   return out;
 }
 
 // The rows, top to bottom; or, where that is shorter, first those whose first stale cell the
 // colours set draw, then the others: a page of text between two bars in other colours then
 // changes colours twice instead of four times.
-void Renderer::drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows,
-                               const std::vector<int>& inOrder) {
-  std::vector<int> inColoursFirst, inOtherColours;
-  for (const int row : inOrder) {
+void Renderer::drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows) {
+  RowOrder inOrder, inColoursFirst, inOtherColours;
+  for (int row = 1; row <= screenRows; ++row) {
     const StaleRow& stale = staleRows[static_cast<std::size_t>(row)];
+    if (stale.last == 0) continue;
+    inOrder.add(row);
     const int first = static_cast<int>(std::find(stale.cells.begin(), stale.cells.end(), true) - stale.cells.begin());
     const Cell cell = cellsOf(screen, row)[first];
     const bool inColours = isBlank(cell) ? coloursSetFor(cell.attribute) : sgr_ == cell.attribute;
-    (inColours ? inColoursFirst : inOtherColours).push_back(row);
+    (inColours ? inColoursFirst : inOtherColours).add(row);
   }
-  inColoursFirst.insert(inColoursFirst.end(), inOtherColours.begin(), inOtherColours.end());
+  for (int next = 0; next < inOtherColours.count; ++next) inColoursFirst.add(inOtherColours.rows[static_cast<std::size_t>(next)]);
   if (inColoursFirst == inOrder) return drawRows(out, screen, staleRows, inOrder);
   const DrawnState before{shown_, terminalCursor_, sgr_};
   std::string topToBottom;
@@ -320,8 +318,9 @@ void Renderer::drawRowsShorter(std::string& out, const Screen& screen, const Sta
   }
 }
 
-void Renderer::drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const std::vector<int>& rows) {
-  for (const int row : rows) {
+void Renderer::drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const RowOrder& order) {
+  for (int next = 0; next < order.count; ++next) {
+    const int row = order.rows[static_cast<std::size_t>(next)];
     const StaleRow& stale = staleRows[static_cast<std::size_t>(row)];
     drawRow(out, row, cellsOf(screen, row), stale.cells, stale.last);
   }
@@ -434,6 +433,14 @@ void Renderer::setRowState(int row, const RowState& state) {
   std::copy(state.shown.begin(), state.shown.end(), shownRow(row));
 }
 
+// The last column of the run of blanks that look alike from a blank's column on.
+int Renderer::blankRunEnd(const RowCells& cells, int column, int columns) {
+  const Look look = lookOf(cells[column]);
+  int runEnd = column;
+  while (runEnd < columns && lookOf(cells[runEnd + 1]) == look) ++runEnd;
+  return runEnd;
+}
+
 // The stale cells of one row, left to right: a run of blanks up to the row's end as one erase to
 // the end of the line, a long run of blanks inside the row as one erase of characters, every other
 // cell as its glyph, in stretches that the colours set draw as they come.
@@ -476,14 +483,6 @@ void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const
     writeCells(out, row, column, last, cells);
     column = last;
   }
-}
-
-// The last column of the run of blanks that look alike from a blank's column on.
-int Renderer::blankRunEnd(const RowCells& cells, int column, int columns) {
-  const Look look = lookOf(cells[column]);
-  int runEnd = column;
-  while (runEnd < columns && lookOf(cells[runEnd + 1]) == look) ++runEnd;
-  return runEnd;
 }
 
 // Whether the blanks from a column to the end of their run cost fewer bytes erased than written:

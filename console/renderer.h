@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/screen.h"
 
@@ -85,6 +84,13 @@ class Renderer {
     int last = 0;
   };
   using StaleRows = std::array<StaleRow, screenRows + 1>;  // by row, 1 to 25
+  // Rows in the order they are drawn.
+  struct RowOrder {
+    std::array<int, screenRows> rows{};
+    int count = 0;
+    void add(int row) { rows[static_cast<std::size_t>(count++)] = row; }
+    friend bool operator==(const RowOrder&, const RowOrder&) = default;
+  };
   // What drawing rows changes.
   struct DrawnState {
     std::array<Look, screenRows * screenColumns> shown;
@@ -93,8 +99,8 @@ class Renderer {
   };
 
   RowCells cellsOf(const Screen& screen, int row) const;
-  void drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows, const std::vector<int>& inOrder);
-  void drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const std::vector<int>& rows);
+  void drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows);
+  void drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const RowOrder& order);
   void setDrawnState(const DrawnState& state);
   Look* shownRow(int row) { return &shown_[static_cast<std::size_t>((row - 1) * screenColumns)]; }
   const Look* shownRow(int row) const { return &shown_[static_cast<std::size_t>((row - 1) * screenColumns)]; }
