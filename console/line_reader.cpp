@@ -22,7 +22,7 @@ std::optional<char> LineReader::peek() {
     bufferStart_ += static_cast<std::int64_t>(filled_);
     next_ = 0;
     filled_ = 0;
-    filled_ = source_(buffer_.data(), buffer_.size());
+    filled_ = source_(buffer_.get(), bufferSize_);
     if (filled_ == 0) return std::nullopt;
   }
   return buffer_[next_];
@@ -58,7 +58,7 @@ bool LineReader::takeLine(Text* line, const LineRuns* runs, std::size_t skip, st
   while (peek()) {
     if (taken == limit) return true;
     // Take the run of ordinary bytes up to the next byte that ends or breaks the line.
-    const char* start = buffer_.data() + next_;
+    const char* start = buffer_.get() + next_;
     const char* stop = start + std::min(filled_ - next_, limit - taken);
     const char* special = findByte(start, stop, mayHoldByteBelow<ctrlZ + 1>,
                                    [](char byte) { return breaksLine[static_cast<unsigned char>(byte)]; });
@@ -86,8 +86,8 @@ void LineReader::takeRestAsLines(const LineRuns& runs) {
   // A line feed passes through as it is; the other bytes that end or break a line are rare in text.
   bool lineOpen = false;  // bytes of a line without its end have been taken
   while (!ended_ && peek()) {
-    const char* start = buffer_.data() + next_;
-    const char* stop = buffer_.data() + filled_;
+    const char* start = buffer_.get() + next_;
+    const char* stop = buffer_.get() + filled_;
     const char* other = findAnyOf<'\r', '\0', ctrlZ>(start, stop);
     if (other != start) {
       runs(std::string_view(start, static_cast<std::size_t>(other - start)));

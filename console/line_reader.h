@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "console/text.h"
 
@@ -23,7 +23,7 @@ class LineReader {
 
   // The source is asked for up to `readSize` bytes at a time.
   explicit LineReader(Source source, std::size_t readSize = bufferSize)
-      : source_(std::move(source)), buffer_(readSize) {}
+      : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(readSize)), bufferSize_(readSize) {}
 
   // The next line without its line end; nothing when the end has been met.
   std::optional<Text> readLine();
@@ -61,7 +61,9 @@ class LineReader {
   std::optional<char> peek();
 
   Source source_;
-  std::vector<char> buffer_;
+  // Left unwritten until a read fills it: a large read-ahead costs memory only as far as reads reach.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t bufferSize_;
   std::size_t next_ = 0, filled_ = 0;
   std::int64_t bufferStart_ = 0;
   bool ended_ = false;
