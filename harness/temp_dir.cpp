@@ -69,6 +69,15 @@ bool TempDir::exists(std::string_view name) const {
   return fs::exists(fs::symlink_status(file(name), ignored));
 }
 
+std::vector<std::string> TempDir::namesIn(std::string_view subdirectory) const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(file(subdirectory), error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
 void writeFileBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -27,6 +28,8 @@ class TempDir {
   // The file's bytes; throws std::runtime_error when it cannot be read.
   std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;
+  // The names in the subdirectory, in no set order; none when it is missing.
+  std::vector<std::string> namesIn(std::string_view subdirectory) const;
 
  private:
   std::filesystem::path path_;

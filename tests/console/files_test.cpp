@@ -265,14 +265,7 @@ class WholeAppend : public FilesTest {
   }
 
   // What is left in the folder of the records.
-  std::vector<std::string> recordsLeft() const {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.file("state/pennet"), error)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> recordsLeft() const { return dir.namesIn("state/pennet"); }
 };
 
 // A whole append writes the same bytes as a plain one (each read back at the close, the source

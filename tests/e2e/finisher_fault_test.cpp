@@ -88,14 +88,7 @@ class FaultMatrix : public ::testing::TestWithParam<ReplyKind> {
   }
 
   // The names in the records' folder.
-  std::vector<std::string> stateFolder() const {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.file("state/pennet"), error)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> stateFolder() const { return dir.namesIn("state/pennet"); }
 
   void startOver(const std::string& reply) {
     dir.write("reply.txt", reply);
