@@ -74,8 +74,7 @@ int runProgram(std::string_view programName, Terminal& terminal, Platform& platf
   files.checkForStopsWith([&screenAndKeyboard] { screenAndKeyboard.checkStop(); });
   System system(screenAndKeyboard, files, platform);
   Services services{screenAndKeyboard, files, system};
-  auto [row, column] = terminal.cursorAtStart();
-  screenAndKeyboard.screen().startAt(row, column);
+  screenAndKeyboard.screen().startWhereAsked([&terminal] { return terminal.cursorAtStart(); });
   int exitCode = 0;
   try {
     try {

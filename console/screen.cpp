@@ -38,16 +38,36 @@ void Screen::startAt(int row, int column) {
   if (scrollPendingAtStart_) row_ = screenRows - 1;
 }
 
+void Screen::startWhereAsked(std::function<std::pair<int, int>()> ask) { askStart_ = std::move(ask); }
+
+void Screen::settleStart() {
+  if (!askStart_) return;
+  const auto [row, column] = std::exchange(askStart_, nullptr)();
+  startAt(row, column);
+  // The colours set meanwhile came after the first operation, and so after its move up.
+  if (scrollPendingAtStart_ && coloursSetWhileOpen_) {
+    const std::uint8_t set = std::exchange(attribute_, Cell{}.attribute);
+    beginOperation();
+    attribute_ = set;
+  }
+}
+
 // A program started on the last row: the rows above move up one line before its first output,
 // as if the line end that left the cursor there had been made inside the window.
 void Screen::beginOperation() {
+  settleStart();
   if (!scrollPendingAtStart_) return;
   scrollPendingAtStart_ = false;
   scrollWindow();
 }
 
 void Screen::setColours(int foreground, int background) {
-  beginOperation();
+  // Colours change no cell, so where the program started may stay open.
+  if (askStart_) {
+    coloursSetWhileOpen_ = true;
+  } else {
+    beginOperation();
+  }
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     raiseRunTimeError(error::illegalFunctionCall, address::setColours);
   }
@@ -57,6 +77,8 @@ void Screen::setColours(int foreground, int background) {
 }
 
 void Screen::clearScreen() {
+  // A clear blanks every row and goes home: where the program started no longer shows.
+  askStart_ = nullptr;
   beginOperation();
   clearWindowAndLastRow();
 }

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace console {
 
@@ -42,6 +44,11 @@ class Screen {
   // Where the system's cursor stood when the program started. Row 25 is taken as row 24, and
   // rows 1 to 24 then move up one line at the first screen operation.
   void startAt(int row, int column);
+  // The same, asked of `ask` only when something needs it: a program whose first output is a
+  // clear, after colours at most, never asks (a terminal's answer takes a round trip).
+  void startWhereAsked(std::function<std::pair<int, int>()> ask);
+  // Asks where the program started when that is still open: before the screen is read.
+  void settleStart();
 
   // Operations of the text screen. Out-of-range arguments raise run-time error 5.
   void setColours(int foreground, int background);
@@ -117,6 +124,8 @@ class Screen {
   int windowTop_ = 1;
   int windowBottom_ = 24;
   bool scrollPendingAtStart_ = false;
+  std::function<std::pair<int, int>()> askStart_;  // while where the program started is open
+  bool coloursSetWhileOpen_ = false;
   bool cleared_ = false;
   bool touched_ = false;
   int bells_ = 0;

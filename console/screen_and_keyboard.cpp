@@ -119,7 +119,7 @@ void ScreenAndKeyboard::idle(milliseconds wait) {
 }
 
 void ScreenAndKeyboard::present() {
-  terminal_.present(screen_);
+  terminal_.present(screen());
   // Several bells rung between two presents would only blur into one.
   if (screen_.takeBells() > 0) terminal_.soundBell();
 }

@@ -20,7 +20,11 @@ class ScreenAndKeyboard {
  public:
   explicit ScreenAndKeyboard(Terminal& terminal);
 
-  Screen& screen() { return screen_; }
+  // The screen, with where the program started settled, to be read or shown.
+  Screen& screen() {
+    screen_.settleStart();
+    return screen_;
+  }
   const Screen& screen() const { return screen_; }
   Terminal& terminal() { return terminal_; }
   // True when both the keyboard and the screen are the terminal: only then is a key wait that is

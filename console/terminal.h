@@ -24,7 +24,8 @@ class Terminal {
  public:
   virtual ~Terminal() = default;
 
-  // Where the system's cursor stands as the program starts (row, column).
+  // Where the system's cursor stands as the program starts (row, column): asked before the
+  // program's first output that needs it, at most once.
   virtual std::pair<int, int> cursorAtStart() = 0;
   // Brings the display up to date with the screen; called whenever the program is about to wait.
   virtual void present(Screen& screen) = 0;

@@ -421,6 +421,51 @@ TEST(ScreenStart, OtherRowsStayPut) {
   EXPECT_EQ(screen.cell(10, 3).character, 'x');
 }
 
+// Where the program started is asked only when an operation needs it, and the screen is then
+// the one that an immediate start on row 25 gives; a clear, after colours at most, never asks.
+struct AskedStart {
+  const char* name;
+  std::function<void(Screen&)> operations;
+  int asks;
+};
+
+const AskedStart askedStarts[] = {
+    {"ColoursThenClear", [](Screen& s) { s.setColours(14, 1); s.clearScreen(); s.printText("x", console::LineEnd::none); }, 0},
+    {"Text", [](Screen& s) { s.printText("x", console::LineEnd::none); }, 1},
+    {"ColoursThenText", [](Screen& s) { s.setColours(14, 1); s.setColours(15, 4); s.printText("x", console::LineEnd::none); }, 1},
+    {"ColoursOnly", [](Screen& s) { s.setColours(14, 1); }, 1},
+    {"Cursor", [](Screen& s) { s.placeCursor(3, 4); }, 1},
+    {"TextWindow", [](Screen& s) { s.setTextWindow(5, 10); }, 1},
+};
+
+class ScreenStartWhereAsked : public ::testing::TestWithParam<AskedStart> {};
+
+TEST_P(ScreenStartWhereAsked, AsksOnlyWhenNeededAndShowsWhatAStartThereShows) {
+  Screen asked, immediate;
+  int asks = 0;
+  asked.startWhereAsked([&asks] {
+    ++asks;
+    return std::pair{25, 7};
+  });
+  immediate.startAt(25, 7);
+  GetParam().operations(asked);
+  GetParam().operations(immediate);
+  asked.settleStart();  // as before the screen is shown
+  EXPECT_EQ(asks, GetParam().asks);
+  for (int row = 1; row <= console::screenRows; ++row) {
+    for (int column = 1; column <= console::screenColumns; ++column) {
+      ASSERT_EQ(asked.cell(row, column), immediate.cell(row, column)) << row << "," << column;
+      ASSERT_EQ(asked.written(row, column), immediate.written(row, column)) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(std::pair(asked.row(), asked.column()), std::pair(immediate.row(), immediate.column()));
+  EXPECT_EQ(asked.touched(), immediate.touched());
+  EXPECT_EQ(asked.attribute(), immediate.attribute());
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstOperations, ScreenStartWhereAsked, ::testing::ValuesIn(askedStarts),
+                         [](const ::testing::TestParamInfo<AskedStart>& start) { return std::string(start.param.name); });
+
 TEST(ScreenAfterChild, PositionAndLineEndBelowTheWindow) {
   Screen screen;
   screen.moveAfterChild(10, 5);

@@ -457,6 +457,9 @@ TEST_F(PennetRoadInTerminal, DumbTerminalGetsLinesAndTheSameRoads) {
 }
 
 // Bytes as a slow link delivers them: each piece after its gap.
+// The terminal is asked where its cursor stands (the answer comes as input).
+constexpr std::string_view cursorQuestion = "\x1b[6n";
+
 void sendSlowly(PtySession& session, const std::vector<std::pair<std::chrono::milliseconds, std::string>>& pieces) {
   for (const auto& [gap, bytes] : pieces) {
     std::this_thread::sleep_for(gap);
@@ -465,15 +468,23 @@ void sendSlowly(PtySession& session, const std::vector<std::pair<std::chrono::mi
   }
 }
 
-// A terminal that answers where its cursor stands only long after the question, in pieces seconds
-// apart: the menu comes up without the answer, and no piece of it signs the reply.
+// The menu begins with a clear, so nothing is asked of the terminal before it shows. After a trip
+// to the shell PENNET asks where the shell left the cursor: a terminal that answers only long
+// after the question, in pieces seconds apart, gets the menu back without the answer, and no piece
+// of it signs the reply.
 TEST_F(PennetRoadInTerminal, ASlowAnswerToTheCursorQuestionIsNoKey) {
   dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
-  auto slowTerminal = options();
+  writeScript(dir, "shell.sh", "echo shell was here\n");
+  auto slowTerminal = options({{"SHELL", dir.file("shell.sh").string()}});
   slowTerminal.answersQueries = false;
   PtySession session(slowTerminal);
   ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
+  EXPECT_EQ(session.output().find(cursorQuestion), std::string::npos) << "asked before the first screen";
+  session.send(keys::f10);
+  ASSERT_TRUE(session.waitFor([](const PtySession& s) { return s.output().find(cursorQuestion) != std::string::npos; }))
+      << session.screenText();
   sendSlowly(session, {{0ms, "\x1b"}, {2s, "[2"}, {1200ms, "4;"}, {2s, "1R"}});
+  ASSERT_TRUE(session.waitForText(7, "Select Signature")) << session.screenText();
   session.send("0");
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(dir.read("reply.msg"), original);
