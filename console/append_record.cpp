@@ -135,10 +135,6 @@ AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, st
   return {identity, originalSize, text.writeAt, overwritten, text.size, text.pieceDigests, hostPath};
 }
 
-AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::int64_t writeAt,
-                      std::string_view overwritten, std::string_view text, std::string_view hostPath) {
-  return recordOf(identity, originalSize, overwritten, appendedTextOf(writeAt, text), hostPath);
-}
 
 std::string encodeRecord(const AppendRecord& record) {
   std::string bytes(recordMagic);

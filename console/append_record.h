@@ -51,13 +51,12 @@ struct AppendedText {
   bool holdsAt(std::int64_t from, std::string_view block) const;
 };
 
+// A text held whole, written at writeAt.
 AppendedText appendedTextOf(std::int64_t writeAt, std::string_view text);
 
 // The record of an append of the text, which overwrites `overwritten`.
 AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::string_view overwritten,
                       const AppendedText& text, std::string_view hostPath);
-AppendRecord recordOf(host::FileIdentity identity, std::int64_t originalSize, std::int64_t writeAt,
-                      std::string_view overwritten, std::string_view text, std::string_view hostPath);
 
 // The record's bytes: a magic line, a line of numbers that measure the rest, the overwritten
 // bytes, the digests, the host path.

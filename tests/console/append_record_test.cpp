@@ -31,8 +31,9 @@ struct AnAppend {
   std::string overwritten = std::string("\x1a\0\0\0\0", 5);
   std::string text = textOf(3 * page + 100);
   std::string hostPath = "/home/alice/reply\nwith a line feed";
-  AppendRecord record = console::recordOf({7, 42}, static_cast<std::int64_t>(before.size() + overwritten.size()),
-                                          static_cast<std::int64_t>(before.size()), overwritten, text, hostPath);
+  AppendRecord record =
+      console::recordOf({7, 42}, static_cast<std::int64_t>(before.size() + overwritten.size()), overwritten,
+                        console::appendedTextOf(static_cast<std::int64_t>(before.size()), text), hostPath);
   // Where the text's pieces end, counted from where it starts: at the file's page boundaries.
   std::size_t firstPieceEnd() const { return page - before.size(); }
 };
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(States, FileAgainstRecord, ::testing::ValuesIn(stateCas
 // cut behind it, begun while the rest of the old end still stands.
 TEST(AppendRecord, AShortTextIsWholeOnlyOnceTheOldEndIsCut) {
   const std::string old("\x1a\0\0\0\0", 5);
-  const AppendRecord record = console::recordOf({7, 42}, 9, 4, old, "ok", "reply");
+  const AppendRecord record = console::recordOf({7, 42}, 9, old, console::appendedTextOf(4, "ok"), "reply");
   EXPECT_EQ(console::stateOf(record, 6, "ok"), AppendState::finished);
   EXPECT_EQ(console::stateOf(record, 9, "ok" + old.substr(2)), AppendState::begun);
   EXPECT_EQ(console::stateOf(record, 9, old), AppendState::original);

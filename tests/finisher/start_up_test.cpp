@@ -230,8 +230,8 @@ class CutShortSigning : public PennetRun {
     const std::string replyPath = dir.file("reply.msg").string();
     const auto size = static_cast<std::int64_t>(words.size());
     const std::string record = console::encodeRecord(console::recordOf(
-        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}, size, size, "", signing,
-        replyPath));
+        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}, size, "",
+        console::appendedTextOf(size, signing), replyPath));
     dir.write(recordFile().lexically_relative(dir.path()).string(), record);
     dir.write("reply.msg", left);
   }

@@ -107,8 +107,8 @@ class SpellerRun : public ::testing::Test {
     (void)console::host::closeHostFile(opened.handle);
     const std::string path = replyPath();
     testing_support::writeFileBytes(
-        recordPath(), console::encodeRecord(console::recordOf(identity, static_cast<std::int64_t>(original.size()), 0,
-                                                              original, updated, path)));
+        recordPath(), console::encodeRecord(console::recordOf(identity, static_cast<std::int64_t>(original.size()), original,
+                                                              console::appendedTextOf(0, updated), path)));
   }
 
   // The names in the test's folder and in the state folder, beside the reply's.
