@@ -128,7 +128,8 @@ class Renderer {
   RenderOptions options_;
   // What each cell of the terminal shows, or unknownLook.
   std::array<Look, screenRows * screenColumns> shown_{};
-  // A row's cells without their colours, where the terminal shows none.
+  // A row's cells without their colours, where the terminal shows none: cellsOf hands out this
+  // room, so its cells are those of the last row asked for.
   mutable std::array<Cell, screenColumns> colourless_{};
   // The two ways of drawing a row that are weighed against each other, kept for their room.
   std::string asTheyCome_, erasedFirst_;
