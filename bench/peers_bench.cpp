@@ -145,13 +145,15 @@ bool rowShows(PtySession& session, int row, const std::string& text, std::chrono
   return session.waitFor([&](const PtySession& self) { return self.rowText(row) == text; }, timeout);
 }
 
-// The page whose top line is `top` (1-based) is shown from `row` on: each of its first rows
-// begins with its line (less marks a cut line in its last column, so the last characters are left
-// out of the comparison).
-bool pageShows(PtySession& session, int row, const std::vector<std::string>& lines, std::size_t top) {
+// The page whose top line is `top` (1-based) is shown from `row` on: each of its rows begins
+// with its line (less marks a cut line in its last column, so the last characters are left out of
+// the comparison). The whole page counts, so a pager that sends its page in parts is timed to its
+// last part; the rows are read from the last up, so a page that is not out yet fails at once.
+bool pageShows(PtySession& session, int row, int pageLines, const std::vector<std::string>& lines, std::size_t top) {
+  const std::size_t shownLines = std::min(static_cast<std::size_t>(pageLines), lines.size() - top + 1);
   return session.waitFor(
       [&](const PtySession& self) {
-        for (std::size_t shown = 0; shown < 3 && top + shown <= lines.size(); ++shown) {
+        for (std::size_t shown = shownLines; shown-- > 0;) {
           const std::string expected = shownPart(lines[top - 1 + shown]).substr(0, 60);
           if (self.rowText(row + static_cast<int>(shown)).rfind(expected, 0) != 0) return false;
         }
@@ -357,7 +359,7 @@ bool pageDown(PtySession& session, const std::vector<std::string>& lines, const 
     const auto start = Clock::now();
     session.send(keys::pageDown);
     const std::size_t top = static_cast<std::size_t>(1 + press * pager.pageLines);
-    if (top > lines.size() || !pageShows(session, pager.firstRow, lines, top)) {
+    if (top > lines.size() || !pageShows(session, pager.firstRow, pager.pageLines, lines, top)) {
       std::fprintf(stderr, "PgDn %d: row %d shows \"%s\"\n", press, pager.firstRow, session.rowText(pager.firstRow).c_str());
       return false;
     }
@@ -382,7 +384,7 @@ bool timedKey(PtySession& session, std::string_view key, const std::vector<std::
   const std::size_t before = session.output().size();
   const auto start = Clock::now();
   session.send(key);
-  if (!pageShows(session, pager.firstRow, lines, top)) return false;
+  if (!pageShows(session, pager.firstRow, pager.pageLines, lines, top)) return false;
   ms = millisecondsSince(start);
   waitUntilQuiet(session);
   bytes = static_cast<double>(session.output().size() - before);
@@ -392,7 +394,7 @@ bool timedKey(PtySession& session, std::string_view key, const std::vector<std::
 // From the pager's start (`started`, with its first page to come) through its pages, End and Home.
 void drivePager(PtySession& session, Clock::time_point started, std::size_t firstPageFrom,
                 const std::vector<std::string>& lines, const Pager& pager, bool pageDowns, PagerRun& run) {
-  if (!pageShows(session, pager.firstRow, lines, 1)) return;
+  if (!pageShows(session, pager.firstRow, pager.pageLines, lines, 1)) return;
   run.firstPageMs = millisecondsSince(started);
   waitUntilQuiet(session);
   run.firstPageBytes = static_cast<double>(session.output().size() - firstPageFrom);
@@ -458,7 +460,7 @@ ExitRun viewerExit(const TempDir& dir) {
 ExitRun lessExit(const TempDir& dir, const std::vector<std::string>& lines) {
   ExitRun run;
   PtySession session(lessOn(dir.file("pennet.lst")));
-  if (!pageShows(session, lessPager.firstRow, lines, 1)) return run;
+  if (!pageShows(session, lessPager.firstRow, lessPager.pageLines, lines, 1)) return run;
   measureExit(session, "q", run);
   return run;
 }
@@ -479,7 +481,7 @@ double replayedPageDownMs(const PagerRun& viewer, const std::vector<std::string>
   }
   PtySession session(PtyOptions{.argv = {PAGE_REPLAY_BINARY, pages.path().string()}});
   PagerRun replay;
-  if (!pageShows(session, viewerPager.firstRow, lines, 1) || !pageDown(session, lines, viewerPager, replay)) return -1;
+  if (!pageShows(session, viewerPager.firstRow, viewerPager.pageLines, lines, 1) || !pageDown(session, lines, viewerPager, replay)) return -1;
   return replay.pageDownP50Ms;
 }
 
@@ -571,7 +573,7 @@ FolderRun folderRun(const TempDir& dir, const std::vector<std::string>& lines) {
   waitUntilQuiet(session);
   start = Clock::now();
   session.send(keys::f1);
-  if (!pageShows(session, 2, lines, 1)) return run;
+  if (!pageShows(session, viewerPager.firstRow, viewerPager.pageLines, lines, 1)) return run;
   run.f1Ms = millisecondsSince(start);
   session.send(keys::escape);
   if (!screenShows(session, menuText)) return run;
