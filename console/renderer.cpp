@@ -153,30 +153,37 @@ std::size_t digitCount(int number) {
   return digits;
 }
 
-void appendNumber(std::string& out, int number) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  out.append(digits, end);
-}
+// A control sequence is put together in a few bytes of its own and appended at once.
+struct Sequence {
+  std::array<char, 16> bytes{'\x1b', '['};
+  std::size_t length = 2;
+  void put(char byte) { bytes[length++] = byte; }
+  void put(int number) {
+    length = static_cast<std::size_t>(std::to_chars(&bytes[length], bytes.data() + bytes.size(), number).ptr - bytes.data());
+  }
+  void appendTo(std::string& out) const { out.append(bytes.data(), length); }
+};
 
 // A control sequence with one count, the count left out where it is 1; and its length.
 void appendSequence(std::string& out, int count, char final) {
-  out += "\x1b[";
-  if (count != 1) appendNumber(out, count);
-  out += final;
+  Sequence sequence;
+  if (count != 1) sequence.put(count);
+  sequence.put(final);
+  sequence.appendTo(out);
 }
 std::size_t sequenceLength(int count) { return 3 + (count == 1 ? 0 : digitCount(count)); }
 
 
 // A move to a row and column, "\x1b[H" for the top left; and its length.
 void appendAbsoluteMove(std::string& out, int row, int column) {
-  out += "\x1b[";
-  if (row != 1 || column != 1) appendNumber(out, row);
+  Sequence sequence;
+  if (row != 1 || column != 1) sequence.put(row);
   if (column != 1) {
-    out += ';';
-    appendNumber(out, column);
+    sequence.put(';');
+    sequence.put(column);
   }
-  out += 'H';
+  sequence.put('H');
+  sequence.appendTo(out);
 }
 std::size_t absoluteMoveLength(int row, int column) {
   if (column == 1) return row == 1 ? 3 : 3 + digitCount(row);
@@ -387,38 +394,39 @@ void Renderer::drawRow(std::string& out, int row, const RowCells& cells, const S
 }
 
 // The blank an erase to the end of the line clears the row's stale part with, from its first stale
-// column: when the part runs to the end of a row as wide as the terminal, every cell of it is stale
-// or a blank that the erase leaves as it looks, and it holds a gap between characters that is
-// cheaper moved over than written (up to four blanks cost no more written than a move does).
+// column: when the part runs to the end of a row as wide as the terminal, every character in it is
+// stale, its blanks look alike and those that are not stale show already as the erase leaves
+// them, and it holds a gap between characters that is cheaper moved over than written (up to four
+// blanks cost no more written than a move does).
 std::optional<std::uint8_t> Renderer::eraseFirstBlank(int row, const RowCells& cells, const StaleCells& stale,
                                                       int first) const {
   if (size_.columns != screenColumns) return std::nullopt;
-  std::optional<std::uint8_t> blank;
-  for (int column = first; column <= screenColumns; ++column) {
-    if (stale[column] && isBlank(cells[column])) {
-      blank = cells[column].attribute;
-      break;
-    }
-  }
-  if (!blank || !(options_.eraseInColour || shownBackground(*blank) == -1)) return std::nullopt;
-  const Look blankLook = lookOf(Cell{' ', *blank});
   const Look* shown = shownRow(row);
+  std::optional<std::uint8_t> blank;  // the first stale blank's attribute
+  std::optional<Look> blankLook;
   constexpr int widestGapWritten = 4;
   int gap = 0;
   bool wideGap = false;
   for (int column = first; column <= screenColumns; ++column) {
-    const bool isBlankCell = isBlank(cells[column]);
-    if (isBlankCell ? lookOf(cells[column]) != blankLook : !stale[column]) return std::nullopt;
-    // A blank that is not stale must show already as the erase leaves it.
-    if (!stale[column] && shown[column - 1] == unknownLook) return std::nullopt;
-    if (isBlankCell) {
-      ++gap;
-    } else {
+    const Cell cell = cells[column];
+    if (!isBlank(cell)) {
+      if (!stale[column]) return std::nullopt;
       wideGap = wideGap || gap > widestGapWritten;
       gap = 0;
+      continue;
     }
+    const Look look = lookOf(cell);
+    if (look != blankLook.value_or(look)) return std::nullopt;
+    blankLook = look;
+    if (stale[column]) {
+      if (!blank) blank = cell.attribute;
+    } else if (shown[column - 1] == unknownLook) {
+      return std::nullopt;
+    }
+    ++gap;
   }
-  return wideGap ? blank : std::nullopt;
+  if (!blank || !wideGap || !(options_.eraseInColour || shownBackground(*blank) == -1)) return std::nullopt;
+  return blank;
 }
 
 Renderer::RowState Renderer::rowState(int row) const {
@@ -446,8 +454,10 @@ int Renderer::blankRunEnd(const RowCells& cells, int column, int columns) {
 // cell as its glyph, in stretches that the colours set draw as they come.
 void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale) {
   const int columns = std::min(size_.columns, screenColumns);
-  for (int column = 1; column <= lastStale; ++column) {
-    if (!stale[column]) continue;
+  const auto staleFrom = [&](int column) {
+    return static_cast<int>(std::find(stale.begin() + column, stale.begin() + lastStale + 1, true) - stale.begin());
+  };
+  for (int column = staleFrom(1); column <= lastStale; column = staleFrom(column + 1)) {
     const Cell cell = cells[column];
     int runEnd = isBlank(cell) ? blankRunEnd(cells, column, columns) : 0;
     if (runEnd > 0 && cheaperErased(cell, column, runEnd, lastStale)) {
