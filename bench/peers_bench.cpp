@@ -13,7 +13,8 @@
 // Wake-ups are the voluntary context switches of the waiting process; bytes are what the program
 // sends until the terminal has been quiet for a moment; times run from the same point on both
 // sides (the start of the program, or the key) to the moment the screen shows the result. A key
-// that follows a page is pressed a person's pause after the page is out, on both sides.
+// that follows a page is pressed a person's pause after the page is out, on both sides. PENNET's
+// and less's PgDns take turns, so that both meet the machine's moods alike.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -346,32 +347,55 @@ struct PagerRun {
   bool complete = false;
 };
 
-// Pages down 20 times, each time until the page's first row shows the expected top line.
-bool pageDown(PtySession& session, const std::vector<std::string>& lines, const Pager& pager, PagerRun& run) {
-  std::vector<double> latencies;
-  std::size_t bytes = 0, least = 0;
-  constexpr int presses = 20;
-  run.beforePageDowns = session.output();
-  for (int press = 1; press <= presses; ++press) {
-    waitUntilQuiet(session);
-    const auto before = screenRows(session);
-    const std::size_t sent = session.output().size();
+// A pager's 20 PgDns, each until the whole next page shows, a press at a time: two pagers'
+// presses can take turns, so that both meet the machine as it is at the same moments.
+class PageDowns {
+ public:
+  static constexpr int presses = 20;
+  PageDowns(PtySession& session, const std::vector<std::string>& lines, const Pager& pager, PagerRun& run)
+      : session_(session), lines_(lines), pager_(pager), run_(run) {
+    run.beforePageDowns = session.output();
+  }
+
+  bool pressNext() {
+    waitUntilQuiet(session_);
+    const auto before = screenRows(session_);
+    const std::size_t sent = session_.output().size();
     const auto start = Clock::now();
-    session.send(keys::pageDown);
-    const std::size_t top = static_cast<std::size_t>(1 + press * pager.pageLines);
-    if (top > lines.size() || !pageShows(session, pager.firstRow, pager.pageLines, lines, top)) {
-      std::fprintf(stderr, "PgDn %d: row %d shows \"%s\"\n", press, pager.firstRow, session.rowText(pager.firstRow).c_str());
+    session_.send(keys::pageDown);
+    const std::size_t top = static_cast<std::size_t>(1 + ++press_ * pager_.pageLines);
+    if (top > lines_.size() || !pageShows(session_, pager_.firstRow, pager_.pageLines, lines_, top)) {
+      std::fprintf(stderr, "PgDn %d: row %d shows \"%s\"\n", press_, pager_.firstRow, session_.rowText(pager_.firstRow).c_str());
       return false;
     }
-    latencies.push_back(millisecondsSince(start));
-    waitUntilQuiet(session);
-    bytes += session.output().size() - sent;
-    run.sentPerPageDown.push_back(session.output().substr(sent));
-    least += leastBytes(before, screenRows(session));
+    latencies_.push_back(millisecondsSince(start));
+    waitUntilQuiet(session_);
+    bytes_ += session_.output().size() - sent;
+    run_.sentPerPageDown.push_back(session_.output().substr(sent));
+    least_ += leastBytes(before, screenRows(session_));
+    if (press_ == presses) {
+      run_.pageDownBytes = static_cast<double>(bytes_) / presses;
+      run_.leastPageDownBytes = static_cast<double>(least_) / presses;
+      run_.pageDownP50Ms = median(latencies_);
+    }
+    return true;
   }
-  run.pageDownBytes = static_cast<double>(bytes) / presses;
-  run.leastPageDownBytes = static_cast<double>(least) / presses;
-  run.pageDownP50Ms = median(latencies);
+
+ private:
+  PtySession& session_;
+  const std::vector<std::string>& lines_;
+  const Pager& pager_;
+  PagerRun& run_;
+  std::vector<double> latencies_;
+  std::size_t bytes_ = 0, least_ = 0;
+  int press_ = 0;
+};
+
+bool pageDown(PtySession& session, const std::vector<std::string>& lines, const Pager& pager, PagerRun& run) {
+  PageDowns pageDowns(session, lines, pager, run);
+  for (int press = 1; press <= PageDowns::presses; ++press) {
+    if (!pageDowns.pressNext()) return false;
+  }
   return true;
 }
 
@@ -391,14 +415,18 @@ bool timedKey(PtySession& session, std::string_view key, const std::vector<std::
   return true;
 }
 
-// From the pager's start (`started`, with its first page to come) through its pages, End and Home.
-void drivePager(PtySession& session, Clock::time_point started, std::size_t firstPageFrom,
-                const std::vector<std::string>& lines, const Pager& pager, bool pageDowns, PagerRun& run) {
-  if (!pageShows(session, pager.firstRow, pager.pageLines, lines, 1)) return;
+// The pager's first page, from its start (`started`, with the page to come).
+bool firstPage(PtySession& session, Clock::time_point started, std::size_t firstPageFrom,
+               const std::vector<std::string>& lines, const Pager& pager, PagerRun& run) {
+  if (!pageShows(session, pager.firstRow, pager.pageLines, lines, 1)) return false;
   run.firstPageMs = millisecondsSince(started);
   waitUntilQuiet(session);
   run.firstPageBytes = static_cast<double>(session.output().size() - firstPageFrom);
-  if (pageDowns && !pageDown(session, lines, pager, run)) return;
+  return true;
+}
+
+// After the pages: the pager waiting, End, Home and its peak memory.
+void lastKeys(PtySession& session, const std::vector<std::string>& lines, const Pager& pager, PagerRun& run) {
   run.wakeUpsPerSecond = measureWaiting(session).wakeUpsPerSecond;
   const std::size_t lastTop = lines.size() - static_cast<std::size_t>(pager.pageLines) + 1;
   if (!timedKey(session, pager.end, lines, pager, lastTop, run.endMs, run.endBytes)) return;
@@ -407,24 +435,27 @@ void drivePager(PtySession& session, Clock::time_point started, std::size_t firs
   run.complete = true;
 }
 
-// PENNET from its start: the menu, F1 as soon as it shows, then the viewer.
-PagerRun viewerRun(const TempDir& dir, const std::vector<std::string>& lines, bool pageDowns) {
-  PagerRun run;
-  const auto started = Clock::now();
-  PtySession session(pennetIn(dir.path()));
-  if (!screenShows(session, menuText)) return run;
-  const std::size_t menuBytes = session.output().size();
-  session.send(keys::f1);
-  drivePager(session, started, menuBytes, lines, viewerPager, pageDowns, run);
-  return run;
-}
-
-PagerRun lessRun(const TempDir& dir, const std::vector<std::string>& lines, bool pageDowns) {
-  PagerRun run;
-  const auto started = Clock::now();
-  PtySession session(lessOn(dir.file("pennet.lst")));
-  drivePager(session, started, 0, lines, lessPager, pageDowns, run);
-  return run;
+// PENNET from its start (the menu, F1 as soon as it shows, then the viewer) and less, each to its
+// first page; then their PgDns taking turns, then each one's last keys.
+void pagersSideBySide(const TempDir& dir, const std::vector<std::string>& lines, bool pageDowns, PagerRun& viewer,
+                      PagerRun& less) {
+  const auto viewerStarted = Clock::now();
+  PtySession viewerSession(pennetIn(dir.path()));
+  if (!screenShows(viewerSession, menuText)) return;
+  const std::size_t menuBytes = viewerSession.output().size();
+  viewerSession.send(keys::f1);
+  if (!firstPage(viewerSession, viewerStarted, menuBytes, lines, viewerPager, viewer)) return;
+  const auto lessStarted = Clock::now();
+  PtySession lessSession(lessOn(dir.file("pennet.lst")));
+  if (!firstPage(lessSession, lessStarted, 0, lines, lessPager, less)) return;
+  if (pageDowns) {
+    PageDowns viewerPages(viewerSession, lines, viewerPager, viewer), lessPages(lessSession, lines, lessPager, less);
+    for (int press = 1; press <= PageDowns::presses; ++press) {
+      if (!viewerPages.pressNext() || !lessPages.pressNext()) return;
+    }
+  }
+  lastKeys(viewerSession, lines, viewerPager, viewer);
+  lastKeys(lessSession, lines, lessPager, less);
 }
 
 // The bytes and the time from the viewer's Esc, through the menu's 0 and the spell panel's "n",
@@ -495,8 +526,8 @@ struct ListFile {
 void pagerRound(std::deque<ListFile>& files) {
   for (ListFile& file : files) {
     const std::string on = " (" + file.label + ")";
-    const PagerRun viewer = viewerRun(file.dir, file.lines, file.pageDowns);
-    const PagerRun less = lessRun(file.dir, file.lines, file.pageDowns);
+    PagerRun viewer, less;
+    pagersSideBySide(file.dir, file.lines, file.pageDowns, viewer, less);
     if (!viewer.complete || !less.complete) {
       std::fprintf(stderr, "pager round%s incomplete (viewer %d, less %d)\n", on.c_str(), viewer.complete, less.complete);
       continue;
