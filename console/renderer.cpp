@@ -479,7 +479,18 @@ void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const
     const std::uint8_t colours = *sgr_;
     const Look blankInColours = lookOf(Cell{' ', colours});
     int last = column;
-    for (int next = column + 1; next <= lastStale && stale[next]; ++next) {
+    for (int next = column + 1; next <= lastStale; ++next) {
+      if (!stale[next]) {
+        // Cells that show already are written again on the way to the next stale one where a move
+        // there would write them again too: three at most, since four cells written again take four
+        // bytes at least, as many as a move right over them.
+        constexpr int longestGapWrittenAgain = 3;
+        const int reach = std::min(lastStale, next + longestGapWrittenAgain);
+        int nextStale = next + 1;
+        while (nextStale <= reach && !stale[nextStale]) ++nextStale;
+        if (nextStale > reach || shortestWay(CursorState{row, next}, row, nextStale, cells) != Way::again) break;
+        next = nextStale;
+      }
       const Cell following = cells[next];
       if (!isBlank(following)) {
         if (following.attribute != colours) break;
@@ -545,13 +556,11 @@ void Renderer::writeCells(std::string& out, int row, int first, int last, const 
   terminalCursor_.column = last + 1;
 }
 
-// The shortest bytes that take the terminal's cursor to a cell of the row whose cells are given:
-// an absolute move, a line start, a line feed, a relative move, or writing again the cells on the
-// way that the terminal already shows. The ways are compared by their lengths; only the shortest
-// (the first of equals) is made.
-void Renderer::travelTo(std::string& out, int row, int column, const RowCells& cells) {
-  const int fromRow = terminalCursor_.row, fromColumn = terminalCursor_.column;
-  enum class Way { absolute, lineStart, right, left, again, nextLineStart, lineFeed };
+// The shortest bytes that take the terminal's cursor from where it stands to a cell of the row whose
+// cells are given: an absolute move, a line start, a line feed, a relative move, or writing again
+// the cells on the way that the terminal already shows. The ways are compared by their lengths;
+// the first of equals is taken.
+Renderer::Way Renderer::shortestWay(CursorState from, int row, int column, const RowCells& cells) const {
   Way way = Way::absolute;
   std::size_t shortest = absoluteMoveLength(row, column);
   const auto consider = [&](Way candidate, std::size_t length) {
@@ -560,22 +569,28 @@ void Renderer::travelTo(std::string& out, int row, int column, const RowCells& c
       shortest = length;
     }
   };
-  if (fromRow > 0) {
-    const bool wrapPending = fromColumn > size_.columns;
+  if (from.row > 0) {
+    const bool wrapPending = from.column > size_.columns;
     const std::size_t along = column == 1 ? 0 : sequenceLength(column - 1);
-    if (fromRow == row) {
+    if (from.row == row) {
       consider(Way::lineStart, 1 + along);
-      if (!wrapPending && column > fromColumn) consider(Way::right, sequenceLength(column - fromColumn));
-      if (!wrapPending && column < fromColumn) consider(Way::left, sequenceLength(fromColumn - column));
+      if (!wrapPending && column > from.column) consider(Way::right, sequenceLength(column - from.column));
+      if (!wrapPending && column < from.column) consider(Way::left, sequenceLength(from.column - column));
       // Every cell written again takes a byte at least.
-      if (!wrapPending && column > fromColumn && static_cast<std::size_t>(column - fromColumn) < shortest) {
-        if (const auto again = rewriteLength(row, fromColumn, column, cells)) consider(Way::again, *again);
+      if (!wrapPending && column > from.column && static_cast<std::size_t>(column - from.column) < shortest) {
+        if (const auto again = rewriteLength(row, from.column, column, cells)) consider(Way::again, *again);
       }
-    } else if (row == fromRow + 1) {
+    } else if (row == from.row + 1) {
       consider(Way::nextLineStart, 2 + along);
-      if (!wrapPending && column == fromColumn) consider(Way::lineFeed, 1);
+      if (!wrapPending && column == from.column) consider(Way::lineFeed, 1);
     }
   }
+  return way;
+}
+
+void Renderer::travelTo(std::string& out, int row, int column, const RowCells& cells) {
+  const int fromColumn = terminalCursor_.column;
+  const Way way = shortestWay(terminalCursor_, row, column, cells);
   switch (way) {
     case Way::absolute: appendAbsoluteMove(out, row, column); break;
     case Way::right: appendSequence(out, column - fromColumn, 'C'); break;

@@ -121,6 +121,9 @@ class Renderer {
   void moveTo(std::string& out, int row, int column, const RowCells& cells) {
     if (terminalCursor_.row != row || terminalCursor_.column != column) travelTo(out, row, column, cells);
   }
+  // The ways the cursor can go from one cell to another.
+  enum class Way { absolute, lineStart, right, left, again, nextLineStart, lineFeed };
+  Way shortestWay(CursorState from, int row, int column, const RowCells& cells) const;
   void travelTo(std::string& out, int row, int column, const RowCells& cells);
   std::optional<std::size_t> rewriteLength(int row, int from, int to, const RowCells& cells) const;
   std::string placeCursor(const Screen& screen, bool visibilityKnown);
