@@ -27,6 +27,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -436,9 +437,10 @@ void lastKeys(PtySession& session, const std::vector<std::string>& lines, const 
 }
 
 // PENNET from its start (the menu, F1 as soon as it shows, then the viewer) and less, each to its
-// first page; then their PgDns taking turns, then each one's last keys.
-void pagersSideBySide(const TempDir& dir, const std::vector<std::string>& lines, bool pageDowns, PagerRun& viewer,
-                      PagerRun& less) {
+// first page; then their PgDns taking turns, with the floor's when its pages are recorded; then
+// each one's last keys.
+void pagersSideBySide(const TempDir& dir, const std::vector<std::string>& lines, bool pageDowns,
+                      const TempDir* replayedPages, PagerRun& viewer, PagerRun& less, PagerRun& floor) {
   const auto viewerStarted = Clock::now();
   PtySession viewerSession(pennetIn(dir.path()));
   if (!screenShows(viewerSession, menuText)) return;
@@ -449,9 +451,14 @@ void pagersSideBySide(const TempDir& dir, const std::vector<std::string>& lines,
   PtySession lessSession(lessOn(dir.file("pennet.lst")));
   if (!firstPage(lessSession, lessStarted, 0, lines, lessPager, less)) return;
   if (pageDowns) {
+    std::optional<PtySession> floorSession;
+    if (replayedPages != nullptr) floorSession.emplace(PtyOptions{.argv = {PAGE_REPLAY_BINARY, replayedPages->path().string()}});
+    if (floorSession && !pageShows(*floorSession, viewerPager.firstRow, viewerPager.pageLines, lines, 1)) return;
     PageDowns viewerPages(viewerSession, lines, viewerPager, viewer), lessPages(lessSession, lines, lessPager, less);
+    std::optional<PageDowns> floorPages;
+    if (floorSession) floorPages.emplace(*floorSession, lines, viewerPager, floor);
     for (int press = 1; press <= PageDowns::presses; ++press) {
-      if (!viewerPages.pressNext() || !lessPages.pressNext()) return;
+      if (!viewerPages.pressNext() || !lessPages.pressNext() || (floorPages && !floorPages->pressNext())) return;
     }
   }
   lastKeys(viewerSession, lines, viewerPager, viewer);
@@ -496,24 +503,28 @@ ExitRun lessExit(const TempDir& dir, const std::vector<std::string>& lines) {
   return run;
 }
 
-// The floor of the viewer's PgDn on this rig: a program that replays the viewer's bytes, each
-// PgDn's in one write as soon as it reads the key, timed the same way.
-double replayedPageDownMs(const PagerRun& viewer, const std::vector<std::string>& lines) {
-  TempDir pages;
-  // Without the viewer's question where the cursor stands: the answer would come as a key.
-  std::string start = viewer.beforePageDowns;
+// The floor of the viewer's PgDn on this rig is a program that replays the viewer's bytes, each
+// PgDn's in one write as soon as it reads the key. Its pages are what the viewer sent in one run
+// through its PgDns, without the question where the cursor stands (its answer would come as a key).
+bool recordPages(const TempDir& dir, const std::vector<std::string>& lines, const TempDir& pages) {
+  PtySession session(pennetIn(dir.path()));
+  if (!screenShows(session, menuText)) return false;
+  session.send(keys::f1);
+  PagerRun run;
+  if (!pageShows(session, viewerPager.firstRow, viewerPager.pageLines, lines, 1) ||
+      !pageDown(session, lines, viewerPager, run)) {
+    return false;
+  }
+  std::string start = run.beforePageDowns;
   const std::string cursorQuestion = "\x1b[6n";
   for (auto at = start.find(cursorQuestion); at != std::string::npos; at = start.find(cursorQuestion)) {
     start.erase(at, cursorQuestion.size());
   }
   pages.write("start", start);
-  for (std::size_t press = 0; press < viewer.sentPerPageDown.size(); ++press) {
-    pages.write(std::to_string(press + 1), viewer.sentPerPageDown[press]);
+  for (std::size_t press = 0; press < run.sentPerPageDown.size(); ++press) {
+    pages.write(std::to_string(press + 1), run.sentPerPageDown[press]);
   }
-  PtySession session(PtyOptions{.argv = {PAGE_REPLAY_BINARY, pages.path().string()}});
-  PagerRun replay;
-  if (!pageShows(session, viewerPager.firstRow, viewerPager.pageLines, lines, 1) || !pageDown(session, lines, viewerPager, replay)) return -1;
-  return replay.pageDownP50Ms;
+  return true;
 }
 
 struct ListFile {
@@ -521,13 +532,17 @@ struct ListFile {
   std::vector<std::string> lines;
   bool pageDowns;  // the PgDn figures are taken on it
   TempDir dir;
+  TempDir replayedPages{};  // for the PgDn floor, when recorded
+  bool pagesRecorded = false;
 };
 
 void pagerRound(std::deque<ListFile>& files) {
   for (ListFile& file : files) {
     const std::string on = " (" + file.label + ")";
-    PagerRun viewer, less;
-    pagersSideBySide(file.dir, file.lines, file.pageDowns, viewer, less);
+    if (file.pageDowns && !file.pagesRecorded) file.pagesRecorded = recordPages(file.dir, file.lines, file.replayedPages);
+    PagerRun viewer, less, floor;
+    pagersSideBySide(file.dir, file.lines, file.pageDowns, file.pagesRecorded ? &file.replayedPages : nullptr, viewer,
+                     less, floor);
     if (!viewer.complete || !less.complete) {
       std::fprintf(stderr, "pager round%s incomplete (viewer %d, less %d)\n", on.c_str(), viewer.complete, less.complete);
       continue;
@@ -540,10 +555,10 @@ void pagerRound(std::deque<ListFile>& files) {
     if (!file.pageDowns) continue;
     record("bytes per PgDn" + on, "less", atMostAnchor, {viewer.pageDownBytes, less.pageDownBytes});
     record("PgDn p50 ms" + on, "less", atMostTimes(0.85), {viewer.pageDownP50Ms, less.pageDownP50Ms});
-    const double floorMs = replayedPageDownMs(viewer, file.lines);
-    if (floorMs > 0) {
-      record("PgDn p50 ms, floor: PENNET's bytes replayed" + on, "less", {Goal::shownOnly, 0}, {floorMs, less.pageDownP50Ms});
-      record("PgDn p50 ms against that floor" + on, "floor", {Goal::shownOnly, 0}, {viewer.pageDownP50Ms, floorMs});
+    if (floor.pageDownP50Ms > 0) {
+      record("PgDn p50 ms, floor: PENNET's bytes replayed" + on, "less", {Goal::shownOnly, 0},
+             {floor.pageDownP50Ms, less.pageDownP50Ms});
+      record("PgDn p50 ms against that floor" + on, "floor", {Goal::shownOnly, 0}, {viewer.pageDownP50Ms, floor.pageDownP50Ms});
     }
     if (file.label != "varied text") continue;
     // Lines that differ only in their digits change a few cells a row: rows' whole texts are no
