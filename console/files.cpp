@@ -53,7 +53,10 @@ struct AppendPart {
 
 struct Files::OpenFile {
   OpenFile(Mode openMode, Text path, std::string host, const host::OpenedFile& opened)
-      : mode(openMode), fullPath(std::move(path)), hostPath(std::move(host)), handle(opened.handle), regular(opened.regular) {}
+      : mode(openMode), fullPath(std::move(path)), hostPath(std::move(host)), handle(opened.handle), regular(opened.regular) {
+    host::FileIdentity found;
+    if (regular && host::hostFileIdentity(handle, found) == 0) identity = found;
+  }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
@@ -67,6 +70,8 @@ struct Files::OpenFile {
   std::string hostPath;
   host::FileHandle handle;
   bool regular;
+  // What tells a regular file apart under every name it has (a link, a hard link).
+  std::optional<host::FileIdentity> identity;
   std::optional<LineReader> reader;  // reading
   std::int64_t readFrom = 0;         // reading: where the reader's next fill starts
 
@@ -190,6 +195,21 @@ struct Opening {
   HostPath host;
 };
 
+// A file is open once for appending, or any number of times for reading only.
+bool clash(const Files::OpenFile& file, Mode mode) { return mode == Mode::appending || file.mode == Mode::appending; }
+
+// The same file under another name (a link to it, a hard link) is open as under its own: a
+// signature that is the reply would be the reply appended to itself.
+void refuseOpenUnderAnotherName(const std::map<int, std::unique_ptr<Files::OpenFile>>& open,
+                                const Files::OpenFile& opening, Address address) {
+  if (!opening.identity) return;
+  for (const auto& [other, file] : open) {
+    if (clash(*file, opening.mode) && file->identity == opening.identity) {
+      raiseRunTimeError(error::fileAlreadyOpen, address);
+    }
+  }
+}
+
 Opening checkOpening(Platform& platform, const std::map<int, std::unique_ptr<Files::OpenFile>>& open,
                      const NamedPath& path, int number, Mode mode, Address address) {
   if (number < 1 || number > 255) raiseRunTimeError(error::badFileNameOrNumber, address);
@@ -198,8 +218,7 @@ Opening checkOpening(Platform& platform, const std::map<int, std::unique_ptr<Fil
   FullDosPath full = makeFullDosPath(path.dosPath, dosDirectoryOf(platform.workingDirectory()));
   if (full.error) raiseRunTimeError(full.error, address, full.detail);
   for (const auto& [other, file] : open) {
-    bool conflict = mode == Mode::appending || file->mode == Mode::appending;
-    if (conflict && file->fullPath == full.path) raiseRunTimeError(error::fileAlreadyOpen, address);
+    if (clash(*file, mode) && file->fullPath == full.path) raiseRunTimeError(error::fileAlreadyOpen, address);
   }
   HostPath host = path.hostPath ? *path.hostPath : hostPathOf(platform, full.path);
   raiseOnFailure(host.error, address);
@@ -214,6 +233,7 @@ void Files::openForReading(const Text& path, int number) {
   host::OpenedFile opened = host::openHostFile(opening.host.path, host::Access::reading, opening.host.directoryMissing);
   raiseOnFailure(opened.error, address);
   auto file = std::make_unique<OpenFile>(Mode::reading, opening.fullPath, opening.host.path, opened);
+  refuseOpenUnderAnotherName(open_, *file, address);
   OpenFile* reading = file.get();
   file->reader.emplace([this, reading](char* into, std::size_t size) -> std::size_t {
     if (stopCheck_) stopCheck_();
@@ -239,6 +259,7 @@ bool Files::openAppending(const NamedPath& path, int number, const LockWaiter* w
   if (opened.error == error::fileNotFound) opened = host::createHostFile(opening.host.path);
   raiseOnFailure(opened.error, address);
   auto file = std::make_unique<OpenFile>(Mode::appending, opening.fullPath, opening.host.path, opened);
+  refuseOpenUnderAnotherName(open_, *file, address);
   if (waiter != nullptr) {
     file->whole = true;
     if (!AppendGuard::lock(file->handle, file->hostPath, *waiter, notes_, address)) return false;

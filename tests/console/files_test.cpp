@@ -392,6 +392,8 @@ TEST_F(FilesTest, EachFailureRaisesItsErrorNumber) {
   dir.write("in.txt", "A\r\n");
   dir.write("plain", "a file, not a directory");
   ::mkdir(dir.file("folder").c_str(), 0755);
+  std::filesystem::create_symlink("in.txt", dir.file("link.txt"));
+  std::filesystem::create_hard_link(dir.file("in.txt"), dir.file("hard.txt"));
   auto path = [](FilesTest& t, std::string_view name) { return t.dosPath(name); };
   const ErrorCase cases[] = {
       {"number 0", [&](FilesTest& t, Files& f) { f.openForReading(path(t, "IN.TXT"), 0); }, 52},
@@ -448,6 +450,24 @@ TEST_F(FilesTest, EachFailureRaisesItsErrorNumber) {
          f.openForReading(path(t, "OUT.TXT"), 2);
        },
        55},
+      {"append a file open for reading under a symbolic link",
+       [&](FilesTest& t, Files& f) {
+         f.openForReading(path(t, "IN.TXT"), 1);
+         f.openForAppending(path(t, "LINK.TXT"), 2);
+       },
+       55},
+      {"read a file open for appending under a hard link",
+       [&](FilesTest& t, Files& f) {
+         f.openForAppending(path(t, "IN.TXT"), 1);
+         f.openForReading(path(t, "HARD.TXT"), 2);
+       },
+       55},
+      {"the same file read under two names",
+       [&](FilesTest& t, Files& f) {
+         f.openForReading(path(t, "IN.TXT"), 1);
+         f.openForReading(path(t, "LINK.TXT"), 2);
+       },
+       0},
       {"the same file read twice",
        [&](FilesTest& t, Files& f) {
          f.openForReading(path(t, "IN.TXT"), 1);
@@ -461,6 +481,7 @@ TEST_F(FilesTest, EachFailureRaisesItsErrorNumber) {
     Files fresh(platform);
     EXPECT_EQ(raisedError([&] { c.action(*this, fresh); }), c.error);
   }
+  EXPECT_EQ(dir.read("in.txt"), "A\r\n");
 }
 
 TEST_F(FilesTest, AnUnreadableFileIsAnAccessError) {

@@ -93,6 +93,32 @@ TEST_F(ReplyGuard, ABlockDeviceAsTheReplyIsRefusedWithNothingWritten) {
   EXPECT_TRUE(dir.read("disk.img") == disk) << "the disk was written to";
 }
 
+// A signature that is the reply under another name (a symbolic or a hard link) is the reply open
+// twice, refused as the same name is: the reply is never appended to itself, however long it is.
+TEST_F(ReplyGuard, ASignatureThatIsTheReplyUnderAnotherNameIsRefusedWithNothingWritten) {
+  std::string longReply;
+  while (longReply.size() < 3'000'000) longReply += "a line of a long reply\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path& reply, const std::filesystem::path& signature)> link;
+  } links[] = {
+      {"symbolic link", [](const auto& reply, const auto& signature) { std::filesystem::create_symlink(reply, signature); }},
+      {"hard link", [](const auto& reply, const auto& signature) { std::filesystem::create_hard_link(reply, signature); }},
+  };
+  for (const auto& link : links) {
+    for (const std::string& reply : {original, longReply}) {
+      SCOPED_TRACE(std::string(link.name) + ", " + std::to_string(reply.size()) + " bytes");
+      dir.write("reply.txt", reply);
+      std::filesystem::remove(dir.file("PENNET.003"));
+      link.link(dir.file("reply.txt"), dir.file("PENNET.003"));
+      const auto run = sign("reply.txt");
+      EXPECT_EQ(run.status, 255) << run.errors;
+      EXPECT_NE(run.errors.find("File already open in module PENNET"), std::string::npos) << run.errors;
+      EXPECT_TRUE(dir.read("reply.txt") == reply) << "the reply was changed";
+    }
+  }
+}
+
 // Without a person to end the wait, a lock that another program holds is given up on after ten
 // seconds, with a line that says so.
 TEST_F(ReplyGuard, ALockHeldFromOutsideEndsAScriptedRunAfterItsTime) {
