@@ -485,6 +485,15 @@ void writeWhole(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int numbe
       file.parts.clear();
       return;
     }
+    // Writes where the file ended when it was opened would go over text that another program has
+    // added since, or leave a gap where it has cut the file.
+    std::int64_t size = 0;
+    raiseOnFailure(host::hostFileSize(file.handle, size), address);
+    if (size != file.guard->originalSize()) {
+      notes.push_back(file.hostPath +
+                      " was changed by another program while text was appended to it, so nothing was appended.");
+      raiseRunTimeError(error::pathFileAccessError, address);
+    }
     file.guard->beforeWrite(text, notes, address);
     Blocks written(buffer, file.writeAt, [&](std::int64_t from, std::string_view block) {
       if (!text.holdsAt(from, block)) refuseChanged();

@@ -347,6 +347,29 @@ TEST_F(WholeAppend, ACopiedFileThatChangesBeforeItIsWrittenLeavesTheReplyAsItWas
   }
 }
 
+// Text that another program adds to the reply while it is open for a whole append (a mail reader,
+// an editor saving late) is never written over: the reply is left as that program left it, with
+// error 75 and a note that names it.
+TEST_F(WholeAppend, AReplyThatGrowsWhileItIsOpenIsLeftAsTheOtherProgramMadeIt) {
+  for (const std::string& reply : {std::string("Hi\n"), std::string("Hi\r\n\x1a\0\0", 7)}) {
+    SCOPED_TRACE(::testing::PrintToString(reply));
+    dir.write("source.txt", "-- \nAlice\n");
+    openBoth(reply);
+    files.copyLines(3, 2);
+    files.writeLine(2, "stamp");
+    const std::string grown = reply + "P.S. one more thing\n";
+    dir.write("reply.msg", grown);
+    EXPECT_EQ(raisedError([&] { files.closeFile(2); }), console::error::pathFileAccessError);
+    EXPECT_FALSE(files.isOpen(2));
+    EXPECT_EQ(dir.read("reply.msg"), grown);
+    const console::Text note = dir.file("reply.msg").string() +
+                               " was changed by another program while text was appended to it, so nothing was appended.";
+    EXPECT_EQ(files.takeNotes(), std::vector<console::Text>{note});
+    EXPECT_EQ(recordsLeft(), std::vector<std::string>{});
+    files.closeAllFiles();
+  }
+}
+
 TEST_F(FilesTest, OpenedAndClosedWithoutWritingTheFileStaysAsItWas) {
   const std::string bytes = "Hi\r\n\x1a" "kept";
   dir.write("reply.msg", bytes);
