@@ -454,10 +454,11 @@ int Renderer::blankRunEnd(const RowCells& cells, int column, int columns) {
 // cell as its glyph, in stretches that the colours set draw as they come.
 void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const StaleCells& stale, int lastStale) {
   const int columns = std::min(size_.columns, screenColumns);
-  const auto staleFrom = [&](int column) {
-    return static_cast<int>(std::find(stale.begin() + column, stale.begin() + lastStale + 1, true) - stale.begin());
+  // The first stale column from one column to another, or the one after the last.
+  const auto staleBetween = [&](int from, int to) {
+    return static_cast<int>(std::find(stale.begin() + from, stale.begin() + to + 1, true) - stale.begin());
   };
-  for (int column = staleFrom(1); column <= lastStale; column = staleFrom(column + 1)) {
+  for (int column = staleBetween(1, lastStale); column <= lastStale; column = staleBetween(column + 1, lastStale)) {
     const Cell cell = cells[column];
     int runEnd = isBlank(cell) ? blankRunEnd(cells, column, columns) : 0;
     if (runEnd > 0 && cheaperErased(cell, column, runEnd, lastStale)) {
@@ -486,8 +487,7 @@ void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const
         // bytes at least, as many as a move right over them.
         constexpr int longestGapWrittenAgain = 3;
         const int reach = std::min(lastStale, next + longestGapWrittenAgain);
-        int nextStale = next + 1;
-        while (nextStale <= reach && !stale[nextStale]) ++nextStale;
+        const int nextStale = staleBetween(next + 1, reach);
         if (nextStale > reach || shortestWay(CursorState{row, next}, row, nextStale, cells) != Way::again) break;
         next = nextStale;
       }
