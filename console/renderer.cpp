@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <span>
 #include <cstdint>
+#include <span>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/screen_text.h"
@@ -237,6 +238,37 @@ void Renderer::repaintAll() {
 }
 
 std::string Renderer::render(Screen& screen, TerminalSize size) {
+  if (!ahead_ || ahead_->size != size || !ahead_->screen.sameAs(screen) || !remembers(ahead_->before)) {
+    ahead_.reset();
+    return renderNow(screen, size);
+  }
+  recall(ahead_->after);
+  screen.markPresented();
+  std::string bytes = std::move(ahead_->bytes);
+  ahead_.reset();
+  return bytes;
+}
+
+void Renderer::renderAhead(const Screen& next, TerminalSize size) {
+  const Memory before = memory();
+  Screen drawn = next;
+  std::string bytes = renderNow(drawn, size);
+  ahead_ = Ahead{next, size, before, std::move(bytes), memory()};
+  recall(before);
+}
+
+bool Renderer::remembers(const Memory& memory) const {
+  return memory.shown == shown_ && memory.repaint == repaint_ && memory.cursor == cursor_ && memory.sgr == sgr_;
+}
+
+void Renderer::recall(const Memory& memory) {
+  shown_ = memory.shown;
+  repaint_ = memory.repaint;
+  cursor_ = memory.cursor;
+  sgr_ = memory.sgr;
+}
+
+std::string Renderer::renderNow(Screen& screen, TerminalSize size) {
   const bool everything = repaint_ || screen.clearedSincePresented();
   terminalCursor_ = cursor_.value_or(CursorState{});
   size_ = size;

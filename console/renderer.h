@@ -14,6 +14,7 @@ namespace console {
 struct TerminalSize {
   int rows = screenRows;
   int columns = screenColumns;
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
 // How many colours the terminal can show: the PC palette is sent as exactly as that allows.
@@ -40,6 +41,10 @@ class Renderer {
   // then the cursor at the current position, shown or hidden. Clears the screen's change marks.
   // Cells outside the terminal's size are not drawn.
   std::string render(Screen& screen, TerminalSize size);
+  // Renders ahead, while the program waits, a screen that may come next, and keeps its bytes: when
+  // the next render finds that screen, the terminal as it was then and the same size, it returns
+  // them at once. Nothing else changes.
+  void renderAhead(const Screen& next, TerminalSize size);
   // The bytes that leave the terminal to what comes after the program: its own colours, and the
   // cursor at the start of a line below everything the screen shows and below the current
   // position (scrolling the terminal when that line is below its last row).
@@ -56,6 +61,7 @@ class Renderer {
     int row = 0;
     int column = 0;
     bool shown = false;
+    friend bool operator==(const CursorState&, const CursorState&) = default;
   };
   // What a cell looks like on the terminal, in one number: a character with its attribute, or for
   // a blank only its background, so that cells that look alike are equal.
@@ -98,6 +104,27 @@ class Renderer {
     std::optional<std::uint8_t> sgr;
   };
 
+  // What the renderer knows of the terminal from one render to the next.
+  struct Memory {
+    std::array<Look, screenRows * screenColumns> shown;
+    bool repaint;
+    std::optional<CursorState> cursor;
+    std::optional<std::uint8_t> sgr;
+  };
+  // A render done ahead: the screen it was for, the size and what the renderer knew before it,
+  // then its bytes and what the renderer knew after them.
+  struct Ahead {
+    Screen screen;
+    TerminalSize size;
+    Memory before;
+    std::string bytes;
+    Memory after;
+  };
+
+  Memory memory() const { return {shown_, repaint_, cursor_, sgr_}; }
+  bool remembers(const Memory& memory) const;
+  void recall(const Memory& memory);
+  std::string renderNow(Screen& screen, TerminalSize size);
   RowCells cellsOf(const Screen& screen, int row) const;
   void drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows);
   void drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const RowOrder& order);
@@ -145,6 +172,7 @@ class Renderer {
   // The attribute whose colours the terminal draws with (the DOS default for its own), kept from
   // one render to the next: unknown at the start and once something else may have set them.
   std::optional<std::uint8_t> sgr_;
+  std::optional<Ahead> ahead_;
 };
 
 }  // namespace console

@@ -189,6 +189,15 @@ void Screen::markPresented() {
   cleared_ = false;
 }
 
+bool Screen::sameAs(const Screen& other) const {
+  if (askStart_ || other.askStart_) return false;
+  return cells_ == other.cells_ && written_ == other.written_ && row_ == other.row_ && column_ == other.column_ &&
+         foreground_ == other.foreground_ && background_ == other.background_ && attribute_ == other.attribute_ &&
+         cursorShown_ == other.cursorShown_ && windowTop_ == other.windowTop_ && windowBottom_ == other.windowBottom_ &&
+         scrollPendingAtStart_ == other.scrollPendingAtStart_ && coloursSetWhileOpen_ == other.coloursSetWhileOpen_ &&
+         cleared_ == other.cleared_ && touched_ == other.touched_ && bells_ == other.bells_;
+}
+
 void Screen::putCell(int row, int column, Cell value) {
   auto index = cellIndex(row, column);
   cells_[index] = value;

@@ -95,6 +95,10 @@ class Screen {
   bool touched() const;  // any screen operation has written a cell since the program started
   void markPresented();
 
+  // Whether two screens are alike in everything, their change marks included: what one shows and
+  // does next, the other does too. A screen whose start is still open is alike to none.
+  bool sameAs(const Screen& other) const;
+
  private:
   void beginOperation();
   void printCharacter(std::uint8_t code);
@@ -113,6 +117,7 @@ class Screen {
     return static_cast<std::size_t>((row - 1) * screenColumns + (column - 1));
   }
 
+  // Every member is compared by sameAs.
   std::array<Cell, screenRows * screenColumns> cells_{};
   std::array<bool, screenRows * screenColumns> written_{};
   int row_ = 1;

@@ -29,6 +29,9 @@ class Terminal {
   virtual std::pair<int, int> cursorAtStart() = 0;
   // Brings the display up to date with the screen; called whenever the program is about to wait.
   virtual void present(Screen& screen) = 0;
+  // A screen that may be presented next, given while the program waits: the terminal may get its
+  // display ready, so that presenting that screen then takes little more than a write.
+  virtual void prepare(const Screen&) {}
   // The keys that have arrived. When none is waiting, waits up to `wait` for input, never longer;
   // a signal from outside or a resize ends the wait early.
   virtual KeyInput readKeys(std::chrono::milliseconds wait) = 0;

@@ -35,6 +35,7 @@ class TtyTerminal : public HostTerminal {
 
   std::pair<int, int> cursorAtStart() override;
   void present(Screen& screen) override;
+  void prepare(const Screen& screen) override;
   void soundBell() override;
   void releaseForChild(Screen& screen) override;
   void reclaimAfterChild(Screen& screen) override;

@@ -17,6 +17,9 @@ std::pair<int, int> TtyTerminal::cursorAtStart() { return askCursorPosition().va
 
 void TtyTerminal::present(Screen& screen) { writeAll(STDOUT_FILENO, update(screen)); }
 
+// A resize that comes meanwhile makes the next update repaint everything instead.
+void TtyTerminal::prepare(const Screen& screen) { renderer_.renderAhead(screen, size_); }
+
 std::string TtyTerminal::update(Screen& screen) {
   lastPresented_ = &screen;
   if (takeResize()) {

@@ -620,9 +620,22 @@ TEST(RendererEconomy, ErasesNeverReachBeyondTheGridOnAWiderTerminal) {
   EXPECT_EQ(emulator.cell(5, 85).character, U'c');
 }
 
+// One to six texts, words or blanks, in random colours at random places, the cursor shown or not.
+void editAtRandom(Screen& screen, std::mt19937& random) {
+  auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const int edits = any(1, 6);
+  for (int edit = 0; edit < edits; ++edit) {
+    screen.setColours(any(0, 31), any(0, 7));
+    const int column = any(1, 80);
+    screen.placeCursor(any(1, 25), column, any(0, 1) == 1 ? CursorShown::shown : CursorShown::hidden);
+    std::string text = any(0, 2) == 0 ? std::string(static_cast<std::size_t>(any(1, 81 - column)), ' ')
+                                       : wordsLine(random, any(1, 81 - column));
+    screen.printGlyphs(text);
+  }
+}
+
 TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
   std::mt19937 random(1);
-  auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   const std::pair<int, ColourDepth> terminals[] = {{80, ColourDepth::ansi16},
                                                    {100, ColourDepth::ansi16},
                                                    {60, ColourDepth::ansi16},
@@ -637,15 +650,7 @@ TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
     Emulator emulator(screenRows, columns);
     const TerminalSize size{screenRows, columns};
     for (int step = 0; step < 300; ++step) {
-      const int edits = any(1, 6);
-      for (int edit = 0; edit < edits; ++edit) {
-        screen.setColours(any(0, 31), any(0, 7));
-        const int column = any(1, 80);
-        screen.placeCursor(any(1, 25), column, any(0, 1) == 1 ? CursorShown::shown : CursorShown::hidden);
-        std::string text = any(0, 2) == 0 ? std::string(static_cast<std::size_t>(any(1, 81 - column)), ' ')
-                                           : wordsLine(random, any(1, 81 - column));
-        screen.printGlyphs(text);
-      }
+      editAtRandom(screen, random);
       emulator.write(renderer.render(screen, size));
       expectShowsScreen(emulator, screen, screenRows, std::min(columns, screenColumns), true, depth);
       if (columns >= screenColumns) expectCursor(emulator, screen);
@@ -653,6 +658,73 @@ TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
     }
   }
 }
+
+// --- Rendering ahead ---------------------------------------------------------------------------
+
+// What happens between a render ahead and the render that follows it.
+struct AheadCase {
+  const char* name;
+  // Done to the screen and to both renderers after the render ahead; returns the size to render at.
+  std::function<TerminalSize(Screen&, Renderer&, Renderer&, std::mt19937&)> between;
+};
+
+const AheadCase aheadCases[] = {
+    {"TheSameScreenComes", [](Screen&, Renderer&, Renderer&, std::mt19937&) { return TerminalSize{}; }},
+    {"AnotherScreenComes",
+     [](Screen& screen, Renderer&, Renderer&, std::mt19937& random) {
+       editAtRandom(screen, random);
+       return TerminalSize{};
+     }},
+    {"TheTerminalIsResized", [](Screen&, Renderer&, Renderer&, std::mt19937&) { return TerminalSize{screenRows, 100}; }},
+    {"AChildPrintsOnTheTerminal",
+     [](Screen&, Renderer& ahead, Renderer& reference, std::mt19937&) {
+       ahead.forgetShown(), reference.forgetShown();
+       return TerminalSize{};
+     }},
+    {"ARepaintIsAsked",
+     [](Screen&, Renderer& ahead, Renderer& reference, std::mt19937&) {
+       ahead.repaintAll(), reference.repaintAll();
+       return TerminalSize{};
+     }},
+    {"TheProgramLeavesTheTerminalMeanwhile",
+     [](Screen& screen, Renderer& ahead, Renderer& reference, std::mt19937&) {
+       EXPECT_EQ(ahead.leave(screen, {}), reference.leave(screen, {}));
+       return TerminalSize{};
+     }},
+    {"AnotherRenderComesFirst",
+     [](Screen& screen, Renderer& ahead, Renderer& reference, std::mt19937& random) {
+       editAtRandom(screen, random);
+       Screen same = screen;
+       EXPECT_EQ(ahead.render(screen, {}), reference.render(same, {}));
+       return TerminalSize{};
+     }},
+};
+
+void PrintTo(const AheadCase& aheadCase, std::ostream* out) { *out << aheadCase.name; }
+
+class RendererAhead : public testing::TestWithParam<AheadCase> {};
+
+// A render ahead never changes what any render sends: beside a renderer that never renders ahead,
+// every render sends the same bytes, whatever came in between.
+TEST_P(RendererAhead, SendsWhatARenderThenWouldSend) {
+  std::mt19937 random(7);
+  Screen screen;
+  screen.setColours(7, 1);
+  screen.clearScreen();
+  Renderer ahead({.colours = ColourDepth::palette256}), reference({.colours = ColourDepth::palette256});
+  Screen same = screen;
+  ASSERT_EQ(ahead.render(screen, {}), reference.render(same, {}));
+  for (int step = 0; step < 100; ++step) {
+    editAtRandom(screen, random);
+    ahead.renderAhead(screen, {});
+    const TerminalSize size = GetParam().between(screen, ahead, reference, random);
+    same = screen;
+    ASSERT_EQ(ahead.render(screen, size), reference.render(same, size)) << "step " << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Between, RendererAhead, testing::ValuesIn(aheadCases),
+                         [](const auto& aheadCase) { return std::string(aheadCase.param.name); });
 
 // --- Without colours (NO_COLOR) ---------------------------------------------------------------
 
