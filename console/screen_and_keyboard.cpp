@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "console/run_time_error.h"
 
@@ -43,13 +44,13 @@ void ScreenAndKeyboard::checkStop() {
   if (int signal = terminal_.stopSignal(); signal != 0) throw ProgramEnd{128 + signal};
 }
 
-Text ScreenAndKeyboard::pollKey() { return pollKey({}); }
+Text ScreenAndKeyboard::pollKey() { return pollKey({}, milliseconds(0)); }
 
-Text ScreenAndKeyboard::pollKey(const AheadWork& ahead) {
+Text ScreenAndKeyboard::pollKey(const AheadWork& ahead, milliseconds pause) {
   if (queue_.empty()) takeInput(milliseconds(0));
   if (queue_.empty() && !inputEnded_) {
     present();
-    waitWorkingAhead(ahead);
+    waitWorkingAhead(ahead, pause);
   }
   wakeLimit_.reset();
   checkStop();
@@ -84,16 +85,21 @@ void ScreenAndKeyboard::pauseSeconds(long seconds) {
   }
 }
 
-// A step at a time, with a look at the keyboard after each, then the rest of the wait.
-void ScreenAndKeyboard::waitWorkingAhead(const AheadWork& ahead) {
-  const milliseconds limit = wakeLimit_.value_or(waitWithoutLimit);
+// A pause first, then a step at a time with a look at the keyboard after each, then the rest of
+// the wait.
+void ScreenAndKeyboard::waitWorkingAhead(const AheadWork& ahead, milliseconds pause) {
   const milliseconds start = terminal_.now();
+  const auto left = [&] {
+    if (!wakeLimit_) return waitWithoutLimit;
+    return std::max(milliseconds(0), *wakeLimit_ - (terminal_.now() - start));
+  };
+  if (ahead && pause > milliseconds(0) && takeInput(std::min(left(), pause))) return;
   for (bool more = static_cast<bool>(ahead); more;) {
     more = ahead();
     if (takeInput(milliseconds(0)) || inputEnded_ || terminal_.stopSignal() != 0) return;
-    if (terminal_.now() - start >= limit) return;
+    if (left() == milliseconds(0)) return;
   }
-  takeInput(std::max(milliseconds(0), limit - (terminal_.now() - start)));
+  takeInput(left());
 }
 
 void ScreenAndKeyboard::waitForNewKey() {
@@ -116,6 +122,31 @@ void ScreenAndKeyboard::idle(milliseconds wait) {
   present();
   std::this_thread::sleep_for(wait);
   checkStop();
+}
+
+bool ScreenAndKeyboard::drawAhead(const std::function<void()>& draw) {
+  drawnAhead_.reset();
+  Screen before = screen();
+  try {
+    draw();
+  } catch (const RunTimeError&) {
+    screen_ = std::move(before);
+    return false;
+  } catch (...) {
+    screen_ = std::move(before);
+    throw;
+  }
+  terminal_.prepare(screen_);
+  drawnAhead_ = DrawnAhead{std::move(before), std::move(screen_)};
+  screen_ = drawnAhead_->before;
+  return true;
+}
+
+bool ScreenAndKeyboard::showDrawnAhead() {
+  const bool shown = drawnAhead_ && screen_.sameAs(drawnAhead_->before);
+  if (shown) screen_ = std::move(drawnAhead_->after);
+  drawnAhead_.reset();
+  return shown;
 }
 
 void ScreenAndKeyboard::present() {

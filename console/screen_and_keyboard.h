@@ -50,10 +50,12 @@ class ScreenAndKeyboard {
   // polling loop wakes the processor only when something happens. Scripted input that has run out
   // raises run-time error 62; a stop from outside ends the program.
   Text pollKey();
-  // The same; while no key is waiting, once the display is up to date, the work takes one short
-  // step a call (true while some is left) until it is done, a key comes or the wait's time is up.
+  // The same; while no key is waiting, once the display is up to date and after a pause, the work
+  // takes one short step a call (true while some is left) until it is done, a key comes or the
+  // wait's time is up. Work that keeps the processor busy for long should pause first: the other
+  // side of a pseudo-terminal takes the bytes just written on the processor that wrote them.
   using AheadWork = std::function<bool()>;
-  Text pollKey(const AheadWork& ahead);
+  Text pollKey(const AheadWork& ahead, std::chrono::milliseconds pause = {});
   // The screen changes by itself within this time (a clock's next second): the next poll that finds
   // no key returns by then.
   void wakeWithin(std::chrono::milliseconds limit) { wakeLimit_ = limit; }
@@ -62,6 +64,15 @@ class ScreenAndKeyboard {
   void pauseSeconds(long seconds);
   // Starts a tone and returns at once; 1 to 36 Hz raises run-time error 5.
   void playTone(int frequency, int ticks);
+
+  // Draws ahead, while the program waits, what the screen may show next: `draw` works on the screen
+  // as usual, the terminal gets that display ready, and then the screen is as it was before. A
+  // drawing that meets a run-time error is dropped (false): the program's own drawing meets it when
+  // its time comes.
+  bool drawAhead(const std::function<void()>& draw);
+  // The screen becomes what drawAhead drew last, when it is still as it was before that drawing:
+  // true then, else nothing changes.
+  bool showDrawnAhead();
 
   // Brings the display up to date (the screen's bells included).
   void present();
@@ -77,13 +88,18 @@ class ScreenAndKeyboard {
   void takeWaitingInput();
   bool queueInput(KeyInput input);
   void waitForNewKey();
-  void waitWorkingAhead(const AheadWork& ahead);
+  void waitWorkingAhead(const AheadWork& ahead, std::chrono::milliseconds pause);
 
   Terminal& terminal_;
   Screen screen_;
   std::deque<Text> queue_;
   bool inputEnded_ = false;
   std::optional<std::chrono::milliseconds> wakeLimit_;
+  // The screen before drawAhead's drawing, and after it.
+  struct DrawnAhead {
+    Screen before, after;
+  };
+  std::optional<DrawnAhead> drawnAhead_;
 };
 
 }  // namespace console

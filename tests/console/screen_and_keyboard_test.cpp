@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "console/pc_keys.h"
 #include "console/testing/memory_terminal.h"
@@ -66,6 +68,75 @@ TEST_F(ConsoleTest, PollSeesAKeyThatArrivesDuringItsShortWait) {
   terminal.keepInputOpen(true);
   terminal.typeAt(5ms, enter);
   EXPECT_EQ(screenAndKeyboard.pollKey(), enter);
+}
+
+// Work ahead starts only after its pause: a key within the pause finds none of it done; after the
+// pause the work runs to its end, then the poll sleeps until the key.
+TEST_F(ConsoleTest, WorkAheadWaitsForItsPause) {
+  terminal.keepInputOpen(true);
+  int steps = 0;
+  const auto threeSteps = [&] { return ++steps < 3; };
+  terminal.typeAt(3ms, enter);
+  EXPECT_EQ(screenAndKeyboard.pollKey(threeSteps, 5ms), enter);
+  EXPECT_EQ(steps, 0);
+  terminal.typeAt(100ms, up);
+  EXPECT_EQ(screenAndKeyboard.pollKey(threeSteps, 5ms), up);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(terminal.clock(), 100ms);
+}
+
+// A terminal that keeps the text of each screen it is given to prepare.
+class PreparingTerminal : public MemoryTerminal {
+ public:
+  std::vector<std::string> prepared;
+  void prepare(const Screen& screen) override { prepared.push_back(screenText(screen)); }
+};
+
+class DrawAhead : public testing::Test {
+ protected:
+  DrawAhead() { screenAndKeyboard.printText("page 1", LineEnd::none); }
+  void drawPage(const std::string& text) {
+    screenAndKeyboard.placeCursor(1, 1);
+    screenAndKeyboard.printText(text, LineEnd::none);
+  }
+  std::string shown() { return screenText(screenAndKeyboard.screen()); }
+
+  PreparingTerminal terminal;
+  ScreenAndKeyboard screenAndKeyboard{terminal};
+};
+
+TEST_F(DrawAhead, TheTerminalPreparesTheDrawingAndTheScreenStaysAsItWas) {
+  EXPECT_TRUE(screenAndKeyboard.drawAhead([&] { drawPage("page 2"); }));
+  EXPECT_EQ(terminal.prepared, std::vector<std::string>{"page 2\n"});
+  EXPECT_EQ(shown(), "page 1\n");
+  EXPECT_TRUE(screenAndKeyboard.screen().written(1, 1)) << "the change marks are kept too";
+  EXPECT_TRUE(screenAndKeyboard.showDrawnAhead());
+  EXPECT_EQ(shown(), "page 2\n");
+  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead()) << "a drawing is shown once";
+}
+
+TEST_F(DrawAhead, IsNotShownOnAScreenThatChangedSince) {
+  screenAndKeyboard.drawAhead([&] { drawPage("page 2"); });
+  screenAndKeyboard.setColours(2, 0);
+  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead());
+  EXPECT_EQ(shown(), "page 1\n");
+  EXPECT_EQ(screenAndKeyboard.screen().foreground(), 2);
+}
+
+TEST_F(DrawAhead, ThatFailsLeavesTheScreenAsItWas) {
+  EXPECT_FALSE(screenAndKeyboard.drawAhead([&] {
+    drawPage("page 2, half");
+    raiseRunTimeError(error::deviceIoError, address::pollKey);
+  }));
+  EXPECT_EQ(shown(), "page 1\n");
+  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead());
+  EXPECT_THROW(screenAndKeyboard.drawAhead([&] {
+    drawPage("page 2, stopped");
+    throw ProgramEnd{143};
+  }),
+               ProgramEnd);
+  EXPECT_EQ(shown(), "page 1\n");
+  EXPECT_TRUE(terminal.prepared.empty());
 }
 
 TEST_F(ConsoleTest, EndedInputRaisesInputPastEndOnceTheQueueIsEmpty) {
