@@ -4,12 +4,15 @@
 // Where each line begins is recorded as the pages need it, so a file of long lines shows its first
 // page after reading little more than that page, and the rest is recorded while the viewer waits
 // for a key; each row reads its line only as far as the row shows, so a page costs the same however
-// long its lines are.
+// long its lines are. While the viewer waits, the page that PgDn brings is drawn ahead as well, so
+// that it goes out as soon as the key comes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/charset.h"
@@ -254,15 +257,30 @@ int linesKnownFor(const Text& key, LineIndex& index, const Position& at) {
   return index.reach(at.topLine + 2 * pageRows);
 }
 
-// The next key. Until it comes, and once the page is out, the lines ahead are indexed a step at a
-// time; then the wait sleeps.
-Text waitForKey(ScreenAndKeyboard& screenAndKeyboard, LineIndex& index) {
+// The next key. Until it comes, and once the page has had a moment to show, work ahead is done a
+// step at a time; then the wait sleeps.
+Text waitForKey(ScreenAndKeyboard& screenAndKeyboard, const ScreenAndKeyboard::AheadWork& ahead) {
+  constexpr std::chrono::milliseconds pauseForThePage{5};
   for (;;) {
-    if (!index.complete()) screenAndKeyboard.wakeWithin(std::chrono::milliseconds(0));
-    Text key = screenAndKeyboard.pollKey();
-    if (!key.empty()) return key;
-    index.indexAhead();
+    if (Text key = screenAndKeyboard.pollKey(ahead, pauseForThePage); !key.empty()) return key;
   }
+}
+
+// The page a PgDn from here shows, drawn ahead so that it goes out as soon as the key comes; its
+// position, or nothing when it could not be read now.
+std::optional<Position> drawPageDownAhead(Services& services, LineIndex& index, const Position& at) {
+  const Text pageDown = console::keyText(console::PcKey::pageDown);
+  Position next = at;
+  const bool drawn = services.screenAndKeyboard.drawAhead([&] {
+    next.lineCount = linesKnownFor(pageDown, index, at);
+    handleKey(pageDown, next);
+    drawPage(services, index, next);
+  });
+  return drawn ? std::optional(next) : std::nullopt;
+}
+
+bool samePage(const Position& one, const Position& other) {
+  return one.topLine == other.topLine && one.columnOffset == other.columnOffset;
 }
 
 void showFile(Services& services, const Text& fileName) {
@@ -276,11 +294,24 @@ void showFile(Services& services, const Text& fileName) {
   screenAndKeyboard.setTextWindow(firstPageRow, lastPageRow);
 
   Position at;
+  std::optional<Position> drawnAhead;
+  bool aheadTried = false;
+  // While the person reads a page: the page a PgDn brings, then the lines ahead.
+  const auto workAhead = [&] {
+    if (!std::exchange(aheadTried, true)) {
+      drawnAhead = drawPageDownAhead(services, index, at);
+      return true;
+    }
+    index.indexAhead();
+    return !index.complete();
+  };
   for (;;) {
-    drawPage(services, index, at);
+    if (!(drawnAhead && samePage(*drawnAhead, at) && screenAndKeyboard.showDrawnAhead())) drawPage(services, index, at);
+    drawnAhead.reset();
+    aheadTried = false;
     After next = After::wait;
     while (next == After::wait) {
-      const Text key = waitForKey(screenAndKeyboard, index);
+      const Text key = waitForKey(screenAndKeyboard, workAhead);
       at.lineCount = linesKnownFor(key, index, at);
       next = handleKey(key, at);
     }

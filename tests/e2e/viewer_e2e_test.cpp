@@ -110,6 +110,73 @@ TEST_F(ViewerAndClockEndToEnd, PagingThroughALongList) {
   leaveWithoutSignature(session);
 }
 
+// Lines of words of every length up to 120 characters, the same at every run.
+std::vector<std::string> wordLines(int count) {
+  std::vector<std::string> lines;
+  unsigned seed = 1;
+  const auto next = [&](unsigned below) { return (seed = seed * 1103515245u + 12345u) / 65536u % below; };
+  for (int i = 0; i < count; ++i) {
+    std::string line;
+    const std::size_t length = next(121);
+    while (line.size() < length) line += next(5) == 0 ? ' ' : static_cast<char>('a' + next(26));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every page shows whole and right, whether its key comes at once or after a person's pause (while
+// the page a PgDn brings is drawn ahead), after other keys and after a resize meanwhile.
+TEST_F(ViewerAndClockEndToEnd, EveryPageShowsItsLinesWhenItsKeyComes) {
+  configure(";");
+  const std::vector<std::string> lines = wordLines(150);
+  std::string file;
+  for (const std::string& line : lines) file += line + "\r\n";
+  dir.write("pennet3.lst", file);
+  const struct {
+    const char* name;
+    std::string_view key;
+    int top, column;  // the page's first line, and the column offset
+    bool resizeFirst = false;
+  } steps[] = {{"PgDn", keys::pageDown, 24, 1},
+               {"PgDn", keys::pageDown, 47, 1},
+               {"Down", keys::down, 48, 1},
+               {"PgDn", keys::pageDown, 71, 1},
+               {"PgDn after a resize", keys::pageDown, 94, 1, true},
+               {"PgUp", keys::pageUp, 71, 1},
+               {"Right", keys::right, 71, 2},
+               {"PgDn", keys::pageDown, 94, 2},
+               {"End", keys::end, 128, 2},
+               {"PgDn on the last page", keys::pageDown, 128, 2}};
+  const auto pageShows = [&](const PtySession& session, int top, int column) {
+    for (int row = 2; row <= 24; ++row) {
+      std::string expected = lines[static_cast<std::size_t>(top + row - 3)];
+      expected = expected.size() < static_cast<std::size_t>(column) ? "" : expected.substr(static_cast<std::size_t>(column - 1), 80);
+      expected.erase(expected.find_last_not_of(' ') + 1);
+      if (session.rowText(row) != expected) return false;
+    }
+    return true;
+  };
+  for (const auto pause : {0ms, 60ms}) {
+    SCOPED_TRACE(testing::Message() << pause.count() << " ms before each key");
+    PtySession session(pennet());
+    ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+    session.send(keys::f3);
+    ASSERT_TRUE(session.waitFor([&](const PtySession& s) { return pageShows(s, 1, 1); })) << session.screenText();
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (step.resizeFirst) session.resize(30, 100);
+      session.waitFor([](const PtySession&) { return false; }, pause);
+      session.send(step.key);
+      ASSERT_TRUE(session.waitFor([&](const PtySession& s) { return pageShows(s, step.top, step.column); }))
+          << session.screenText();
+      EXPECT_NE(session.rowText(25).find("[End]"), std::string::npos) << session.rowText(25);
+    }
+    session.send(keys::escape);
+    ASSERT_TRUE(session.waitForText(2, menuTitle)) << session.screenText();
+    leaveWithoutSignature(session);
+  }
+}
+
 // The example set-up's pennet3.lst is the index of its keys: F3 shows a row for every key, 1 to
 // 9 on the first page and Z on the last.
 TEST_F(ViewerAndClockEndToEnd, F3ShowsTheIndexOfTheKeys) {

@@ -158,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HundredLinesUpAtTheTopDrawsNothing", 100, {up}, {1}},
         KeyCase{"HundredLinesPgUpAndHomeAtTheTopDrawAgain", 100, {pageUp, home}, {1, 1, 1}},
         KeyCase{"HundredLinesDownUpHome", 100, {down, down, up, home}, {1, 2, 3, 2, 1}},
+        KeyCase{"HundredLinesPgDnFromWhereDownLeftIt", 100, {down, pageDown, up, pageDown}, {1, 2, 25, 24, 47}},
+        KeyCase{"HundredLinesPgDnPgUpPgDn", 100, {pageDown, pageUp, pageDown}, {1, 24, 1, 24}},
         KeyCase{"LeftAtTheFirstColumnDrawsNothing", 100, {left}, {1}},
         KeyCase{"EnterDrawsTheSamePage", 100, {enter}, {1, 1}},
         KeyCase{"LettersAndFunctionKeysDoNothing", 100, {"a", "Q", f1, insert}, {1}},
