@@ -510,6 +510,12 @@ void writeWhole(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int numbe
   file.parts.clear();
 }
 
+// Whether an open handle is the file of that identity (a file of no known identity counts as it).
+bool stillTheFile(host::FileHandle handle, const std::optional<host::FileIdentity>& identity) {
+  host::FileIdentity found;
+  return !identity || (host::hostFileIdentity(handle, found) == 0 && found == *identity);
+}
+
 // Ends the file behind the last byte written, dropping what stood behind a Ctrl-Z, and brings it to
 // the disk. Text that another program put behind the last byte written stays.
 void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number,
@@ -530,12 +536,16 @@ void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int 
   failure = host::closeHostFile(file.handle);
   file.handle = Files::OpenFile::noHandle;
   if (failure != 0) {
-    // The handle is gone: the file is put back through a new one.
+    // The handle is gone: the file is put back through a new one, when its name still leads to it.
     host::OpenedFile reopened = host::openHostFile(file.hostPath, host::Access::readingAndWriting, false);
-    if (reopened.error == 0) file.handle = reopened.handle;
-    if (reopened.error != 0) {
-      notes.push_back(file.hostPath + " may hold the appended text in part: its first " +
-                      std::to_string(guard.untouchedBytes()) + " bytes are its own.");
+    const bool replaced = reopened.error == 0 && !stillTheFile(reopened.handle, file.identity);
+    if (replaced) (void)host::closeHostFile(reopened.handle);
+    if (reopened.error == 0 && !replaced) file.handle = reopened.handle;
+    if (reopened.error != 0 || replaced) {
+      const std::string inPart =
+          " may hold the appended text in part: its first " + std::to_string(guard.untouchedBytes()) + " bytes are its own.";
+      notes.push_back(replaced ? file.hostPath + " is now another file, which was left as it is; the file it replaced" + inPart
+                               : file.hostPath + inPart);
       guard.forget();
     }
     failAppending(open, number, failure, notes, address);

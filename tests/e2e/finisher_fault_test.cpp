@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/finisher_e2e_support.h"
 #include "harness/child_process.h"
@@ -372,6 +373,37 @@ TEST(ReplyFolder, AFileBesideTheReplyStopsNoSigning) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(dir.read("reply.txt"), "Hi\r\n-- \r\nAlice\r\n" + bareStamp + "\r\n");
   EXPECT_EQ(dir.read("reply.txt.pennet-saved"), "planted");
+}
+
+// The reply's last close fails, and before the reply is opened again to be put back, another
+// program puts a new file in its place: the new file is left as it is, and the note says so.
+TEST(ReplyFolder, AReplyReplacedAfterAFailedCloseIsNotPutBack) {
+  if (!std::filesystem::exists(strace)) GTEST_SKIP() << "strace is not installed";
+  testing_support::TempDir dir;
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  dir.write("PENNET.001", "-- \nAlice\n");
+  dir.write("reply.txt", "Hi\n");
+  const std::string log = dir.file("calls.log").string();
+  // A signing opens the reply twice and closes it twice; the reopen waits long enough here.
+  const std::vector<std::string> argv = {strace, "-f", "-qq", "-o", log, "-P", dir.file("reply.txt").string(),
+                                         "-e", "inject=close:error=EIO:when=2",
+                                         "-e", "inject=openat:delay_enter=3000000:when=3", PENNET_BINARY, "reply.txt"};
+  std::thread replacer([&] {
+    for (int tries = 0; tries < 3000; ++tries) {
+      if (dir.exists("calls.log") && dir.read("calls.log").find("(INJECTED)") != std::string::npos) {
+        std::filesystem::rename(dir.file("reply.txt"), dir.file("signed.txt"));
+        dir.write("reply.txt", "a newer reply\n");
+        return;
+      }
+      usleep(10'000);
+    }
+  });
+  const ScriptedRun run = runScripted(dir.path(), argv, "1", {{"XDG_STATE_HOME", dir.file("state").string()}});
+  replacer.join();
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(dir.read("reply.txt"), "a newer reply\n");
+  EXPECT_EQ(dir.read("signed.txt"), "Hi\n-- \nAlice\n" + bareStamp + "\n");
+  EXPECT_NE(run.err.find("is now another file, which was left as it is"), std::string::npos) << run.err;
 }
 
 // PENNET's and PENRUN's own files must be regular files: a device or a FIFO in their place is
