@@ -510,6 +510,14 @@ void writeWhole(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int numbe
   file.parts.clear();
 }
 
+// A handle closed when it goes out of scope.
+struct KeptHandle {
+  host::FileHandle handle = Files::OpenFile::noHandle;
+  ~KeptHandle() {
+    if (handle != Files::OpenFile::noHandle) (void)host::closeHostFile(handle);
+  }
+};
+
 // Whether an open handle is the file of that identity (a file of no known identity counts as it).
 bool stillTheFile(host::FileHandle handle, const std::optional<host::FileIdentity>& identity) {
   host::FileIdentity found;
@@ -533,10 +541,19 @@ void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int 
   if (failure == 0 && size == guard.originalSize() && file.writeAt < size) failure = host::truncateHostFile(file.handle, file.writeAt);
   if (failure == 0) failure = host::syncHostFile(file.handle);
   if (failure != 0) failAppending(open, number, failure, notes, address);
+  // A second handle on the open file keeps the appenders' lock until the record is gone, so that a
+  // signer waiting for the file never finds the record of an append that is whole.
+  KeptHandle lockKeeper;
+  (void)host::duplicateHostFile(file.handle, lockKeeper.handle);
   failure = host::closeHostFile(file.handle);
   file.handle = Files::OpenFile::noHandle;
+  if (failure != 0 && lockKeeper.handle != Files::OpenFile::noHandle) {
+    // The handle is gone: the file is put back through the one that kept the lock.
+    file.handle = std::exchange(lockKeeper.handle, Files::OpenFile::noHandle);
+    failAppending(open, number, failure, notes, address);
+  }
   if (failure != 0) {
-    // The handle is gone: the file is put back through a new one, when its name still leads to it.
+    // Else through a new one, when its name still leads to it.
     host::OpenedFile reopened = host::openHostFile(file.hostPath, host::Access::readingAndWriting, false);
     const bool replaced = reopened.error == 0 && !stillTheFile(reopened.handle, file.identity);
     if (replaced) (void)host::closeHostFile(reopened.handle);

@@ -24,6 +24,14 @@ namespace {
 
 const char* const strace = "/usr/bin/strace";
 
+// Where the record of a signing of the reply lies, with XDG_STATE_HOME at `stateHome`: named after
+// the file's device and inode.
+std::filesystem::path recordOf(const std::filesystem::path& reply, const std::filesystem::path& stateHome) {
+  struct stat status {};
+  (void)stat(reply.c_str(), &status);
+  return stateHome / ("pennet/append-" + std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino));
+}
+
 struct ReplyKind {
   const char* name;
   std::string original;
@@ -81,12 +89,7 @@ class FaultMatrix : public ::testing::TestWithParam<ReplyKind> {
   // Signing records are kept in the test's own folder.
   testing_support::Environment stateHere() const { return {{"XDG_STATE_HOME", dir.file("state").string()}}; }
 
-  // Where the record of a signing of reply.txt lies: named after the file's device and inode.
-  std::filesystem::path recordOfReply() const {
-    struct stat status {};
-    (void)stat(dir.file("reply.txt").c_str(), &status);
-    return dir.file("state/pennet/append-" + std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino));
-  }
+  std::filesystem::path recordOfReply() const { return recordOf(dir.file("reply.txt"), dir.file("state")); }
 
   // The names in the records' folder.
   std::vector<std::string> stateFolder() const { return dir.namesIn("state/pennet"); }
@@ -180,6 +183,9 @@ TEST_P(FaultMatrix, AKillAtAnyCallLeavesAReplyTheNextRunSignsOnce) {
       startOver(kind.original);
       signUnderStrace(inject);
       const std::string left = dir.read("reply.txt");
+      // Killed once the signing was whole and its record gone (at the close that lets go of the
+      // reply): that run was done, and another one signs anew.
+      if (left == kind.finished && stateFolder().empty()) continue;
       const ScriptedRun rerun = sign("3");
       EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
       EXPECT_TRUE(dir.read("reply.txt") == kind.finished) << "left: " << left << "\nafter: " << dir.read("reply.txt");
@@ -283,10 +289,12 @@ bool waitUntilOpen(pid_t pid, const std::filesystem::path& file) {
 }
 
 // The real pennet on reply.txt in the directory, the key on a pipe, both outputs thrown away.
-pid_t startPennet(const std::filesystem::path& directory, const std::string& key) {
+pid_t startPennet(const std::filesystem::path& directory, const std::string& key,
+                  const std::vector<std::string>& argv = {PENNET_BINARY, "reply.txt"},
+                  const testing_support::Environment& environment = {}) {
   int keys[2];
   if (pipe(keys) != 0) return -1;
-  const testing_support::ExecImage image({PENNET_BINARY, "reply.txt"}, {}, directory.string());
+  const testing_support::ExecImage image(argv, environment, directory.string());
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(keys[0], STDIN_FILENO);
@@ -343,6 +351,26 @@ TEST_F(LongSignature, TwoPennetsOnOneReplyTakeTurns) {
       << "the signatures ran into each other";
 }
 
+// The first signer takes its record away only after a delay here. A second signer that waits for
+// the reply gets it once that record is gone, so it signs too, instead of taking the first's whole
+// signing for a cut-short one of its own.
+TEST_F(LongSignature, ASecondSignerGetsTheReplyOnceTheFirstsRecordIsGone) {
+  if (!std::filesystem::exists(strace)) GTEST_SKIP() << "strace is not installed";
+  const testing_support::Environment state = {{"XDG_STATE_HOME", dir.file("state").string()}};
+  const std::filesystem::path record = recordOf(dir.file("reply.txt"), dir.file("state"));
+  const pid_t first = startPennet(dir.path(), "1",
+                                  {strace, "-f", "-qq", "-o", "/dev/null", "-P", record.string(), "-e",
+                                   "inject=unlink:delay_enter=600000:when=1", PENNET_BINARY, "reply.txt"},
+                                  state);
+  for (int tries = 0; tries < 3000 && !std::filesystem::exists(record); ++tries) usleep(10'000);
+  ASSERT_TRUE(std::filesystem::exists(record)) << "the first signer never began";
+  const ScriptedRun second = runScripted(dir.path(), {PENNET_BINARY, "reply.txt"}, "2", state);
+  EXPECT_EQ(waitForEnd(first, std::chrono::seconds(60)), 0);
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_TRUE(dir.read("reply.txt") == original + signature + bareStamp + "\nshort\n" + bareStamp + "\n")
+      << "the second signing is missing: " << dir.read("reply.txt").substr(original.size() + signature.size());
+}
+
 TEST_F(LongSignature, AStopFromOutsideWhileSigningPutsTheReplyBack) {
   // Signature 3 is one line of the same length: its line is written piece by piece.
   std::string oneLine = signature;
@@ -375,35 +403,46 @@ TEST(ReplyFolder, AFileBesideTheReplyStopsNoSigning) {
   EXPECT_EQ(dir.read("reply.txt.pennet-saved"), "planted");
 }
 
-// The reply's last close fails, and before the reply is opened again to be put back, another
-// program puts a new file in its place: the new file is left as it is, and the note says so.
-TEST(ReplyFolder, AReplyReplacedAfterAFailedCloseIsNotPutBack) {
+// While the reply is signed, another program renames it and puts a new file under its name; then
+// the reply's last close fails. The signed file is put back through the handle that kept the lock;
+// without that handle (its duplicate failed), the file under the name is opened again, found to be
+// another one and left as it is, and the note says so.
+TEST(ReplyFolder, AReplyRenamedWhileSignedIsPutBackAndTheNewFileUnderItsNameLeftAlone) {
   if (!std::filesystem::exists(strace)) GTEST_SKIP() << "strace is not installed";
-  testing_support::TempDir dir;
-  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
-  dir.write("PENNET.001", "-- \nAlice\n");
-  dir.write("reply.txt", "Hi\n");
-  const std::string log = dir.file("calls.log").string();
-  // A signing opens the reply twice and closes it twice; the reopen waits long enough here.
-  const std::vector<std::string> argv = {strace, "-f", "-qq", "-o", log, "-P", dir.file("reply.txt").string(),
-                                         "-e", "inject=close:error=EIO:when=2",
-                                         "-e", "inject=openat:delay_enter=3000000:when=3", PENNET_BINARY, "reply.txt"};
-  std::thread replacer([&] {
-    for (int tries = 0; tries < 3000; ++tries) {
-      if (dir.exists("calls.log") && dir.read("calls.log").find("(INJECTED)") != std::string::npos) {
-        std::filesystem::rename(dir.file("reply.txt"), dir.file("signed.txt"));
-        dir.write("reply.txt", "a newer reply\n");
-        return;
-      }
-      usleep(10'000);
-    }
-  });
-  const ScriptedRun run = runScripted(dir.path(), argv, "1", {{"XDG_STATE_HOME", dir.file("state").string()}});
-  replacer.join();
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_EQ(dir.read("reply.txt"), "a newer reply\n");
-  EXPECT_EQ(dir.read("signed.txt"), "Hi\n-- \nAlice\n" + bareStamp + "\n");
-  EXPECT_NE(run.err.find("is now another file, which was left as it is"), std::string::npos) << run.err;
+  const struct {
+    const char* name;
+    const char* injected;  // beside the failing close
+    const char* signedFile;
+    const char* note;
+  } cases[] = {{"kept handle", "", "Hi\n", ""},
+               // The sixth fcntl on the reply is the duplicate of its handle.
+               {"no kept handle", "fcntl:error=EMFILE:when=6", nullptr, "is now another file, which was left as it is"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+    dir.write("PENNET.001", "-- \nAlice\n");
+    dir.write("reply.txt", "Hi\n");
+    // The reply's calls under either name: its write waits a second, its second close fails.
+    std::vector<std::string> argv = {strace, "-f", "-qq", "-o", "/dev/null", "-P", dir.file("reply.txt").string(),
+                                     "-P", dir.file("signed.txt").string(), "-e", "inject=pwrite64:delay_enter=1000000:when=1",
+                                     "-e", "inject=close:error=EIO:when=2"};
+    if (*c.injected != 0) argv.insert(argv.end(), {"-e", std::string("inject=") + c.injected});
+    argv.insert(argv.end(), {PENNET_BINARY, "reply.txt"});
+    const std::filesystem::path record = recordOf(dir.file("reply.txt"), dir.file("state"));
+    std::thread renamer([&] {
+      // The record is written just before the write that waits.
+      for (int tries = 0; tries < 3000 && !std::filesystem::exists(record); ++tries) usleep(10'000);
+      std::filesystem::rename(dir.file("reply.txt"), dir.file("signed.txt"));
+      dir.write("reply.txt", "a newer reply\n");
+    });
+    const ScriptedRun run = runScripted(dir.path(), argv, "1", {{"XDG_STATE_HOME", dir.file("state").string()}});
+    renamer.join();
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(dir.read("reply.txt"), "a newer reply\n");
+    EXPECT_EQ(dir.read("signed.txt"), c.signedFile ? c.signedFile : "Hi\n-- \nAlice\n" + bareStamp + "\n");
+    EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+  }
 }
 
 // PENNET's and PENRUN's own files must be regular files: a device or a FIFO in their place is
