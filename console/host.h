@@ -54,8 +54,8 @@ int duplicateHostFile(FileHandle file, FileHandle& copy);
 int syncHostFile(FileHandle file);
 // Takes the lock that appenders of the file share, without waiting: `locked` false when another
 // holds it. Where the host can, only a handle open for writing takes it, so a program that may
-// only read the file cannot hold it. A file system without locks gives the file unlocked. Closing
-// the handle releases it.
+// only read the file cannot hold it. On a file system without locks the file stays unlocked and
+// `locked` is true: the append goes on. Closing the handle releases it.
 int tryLockHostFile(FileHandle file, bool& locked);
 // A new file (error 58 when the name exists) holding the bytes, on the disk; none on a failure.
 int writeNewHostFile(const std::string& hostPath, std::string_view bytes);

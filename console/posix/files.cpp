@@ -163,11 +163,11 @@ int tryLockHostFile(FileHandle file, bool& locked) {
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   locked = retryInterrupted([&] { return fcntl(descriptor(file), setLockCommand, &whole); }) == 0;
-  if (locked) return 0;
-  // A file system without locks leaves the file unlocked, as DOS's compatibility mode does.
-  return errno == EACCES || errno == EAGAIN || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL
-             ? 0
-             : errorOfErrno(errno);
+  if (locked || errno == EACCES || errno == EAGAIN) return 0;
+  // A file system without locks leaves the file unlocked, as DOS's compatibility mode does, and
+  // the append goes on.
+  locked = errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+  return locked ? 0 : errorOfErrno(errno);
 }
 
 int readHostFile(FileHandle file, char* into, std::size_t size, std::int64_t offset, std::size_t& got) {

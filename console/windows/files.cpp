@@ -79,11 +79,11 @@ int syncHostFile(FileHandle file) {
 int tryLockHostFile(FileHandle file, bool& locked) {
   OVERLAPPED position = at(INT64_MAX - 1);
   locked = LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &position) != 0;
-  if (locked) return 0;
-  DWORD failure = GetLastError();
-  return failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING || failure == ERROR_INVALID_FUNCTION
-             ? 0
-             : windows::runTimeErrorOf(failure);
+  const DWORD failure = locked ? ERROR_SUCCESS : GetLastError();
+  if (locked || failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) return 0;
+  // A file system without locks leaves the file unlocked, and the append goes on.
+  locked = failure == ERROR_INVALID_FUNCTION;
+  return locked ? 0 : windows::runTimeErrorOf(failure);
 }
 
 namespace {

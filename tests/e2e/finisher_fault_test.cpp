@@ -445,6 +445,23 @@ TEST(ReplyFolder, AReplyRenamedWhileSignedIsPutBackAndTheNewFileUnderItsNameLeft
   }
 }
 
+// On a file system without locks the lock cannot be taken, and nobody else holds it either: the
+// reply is signed at once, as DOS signs it in its compatibility mode.
+TEST(ReplyFolder, AFileSystemWithoutLocksSignsAtOnce) {
+  if (!std::filesystem::exists(strace)) GTEST_SKIP() << "strace is not installed";
+  testing_support::TempDir dir;
+  dir.write("PENNET.CFG", ";\n;\n;\n;\n;\n");
+  dir.write("PENNET.001", "-- \nAlice\n");
+  dir.write("reply.txt", "Hi\n");
+  // The fifth fcntl on the reply takes its lock; it and every one after it fail.
+  const ScriptedRun run = runScripted(dir.path(),
+                                      {strace, "-f", "-qq", "-o", "/dev/null", "-P", dir.file("reply.txt").string(), "-e",
+                                       "inject=fcntl:error=ENOLCK:when=5+", PENNET_BINARY, "reply.txt"},
+                                      "1", {{"XDG_STATE_HOME", dir.file("state").string()}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(dir.read("reply.txt"), "Hi\n-- \nAlice\n" + bareStamp + "\n");
+}
+
 // PENNET's and PENRUN's own files must be regular files: a device or a FIFO in their place is
 // refused at once with error 75 (a list file that cannot be opened leads back to the menu), and
 // the reply stays as it was.
