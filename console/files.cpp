@@ -524,6 +524,29 @@ bool stillTheFile(host::FileHandle handle, const std::optional<host::FileIdentit
   return !identity || (host::hostFileIdentity(handle, found) == 0 && found == *identity);
 }
 
+// The file's last close failed: it is put back through the handle that kept the lock, else through
+// a new one when its name still leads to it.
+[[noreturn]] void failClosing(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number, KeptHandle& lockKeeper,
+                              int failure, std::vector<Text>& notes, Address address) {
+  Files::OpenFile& file = *open.at(number);
+  if (lockKeeper.handle != Files::OpenFile::noHandle) {
+    file.handle = std::exchange(lockKeeper.handle, Files::OpenFile::noHandle);
+    failAppending(open, number, failure, notes, address);
+  }
+  host::OpenedFile reopened = host::openHostFile(file.hostPath, host::Access::readingAndWriting, false);
+  const bool replaced = reopened.error == 0 && !stillTheFile(reopened.handle, file.identity);
+  if (replaced) (void)host::closeHostFile(reopened.handle);
+  if (reopened.error == 0 && !replaced) file.handle = reopened.handle;
+  if (reopened.error != 0 || replaced) {
+    const std::string inPart = " may hold the appended text in part: its first " +
+                               std::to_string(file.guard->untouchedBytes()) + " bytes are its own.";
+    notes.push_back(replaced ? file.hostPath + " is now another file, which was left as it is; the file it replaced" + inPart
+                             : file.hostPath + inPart);
+    file.guard->forget();
+  }
+  failAppending(open, number, failure, notes, address);
+}
+
 // Ends the file behind the last byte written, dropping what stood behind a Ctrl-Z, and brings it to
 // the disk. Text that another program put behind the last byte written stays.
 void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int number,
@@ -547,26 +570,7 @@ void finishAppending(std::map<int, std::unique_ptr<Files::OpenFile>>& open, int 
   (void)host::duplicateHostFile(file.handle, lockKeeper.handle);
   failure = host::closeHostFile(file.handle);
   file.handle = Files::OpenFile::noHandle;
-  if (failure != 0 && lockKeeper.handle != Files::OpenFile::noHandle) {
-    // The handle is gone: the file is put back through the one that kept the lock.
-    file.handle = std::exchange(lockKeeper.handle, Files::OpenFile::noHandle);
-    failAppending(open, number, failure, notes, address);
-  }
-  if (failure != 0) {
-    // Else through a new one, when its name still leads to it.
-    host::OpenedFile reopened = host::openHostFile(file.hostPath, host::Access::readingAndWriting, false);
-    const bool replaced = reopened.error == 0 && !stillTheFile(reopened.handle, file.identity);
-    if (replaced) (void)host::closeHostFile(reopened.handle);
-    if (reopened.error == 0 && !replaced) file.handle = reopened.handle;
-    if (reopened.error != 0 || replaced) {
-      const std::string inPart =
-          " may hold the appended text in part: its first " + std::to_string(guard.untouchedBytes()) + " bytes are its own.";
-      notes.push_back(replaced ? file.hostPath + " is now another file, which was left as it is; the file it replaced" + inPart
-                               : file.hostPath + inPart);
-      guard.forget();
-    }
-    failAppending(open, number, failure, notes, address);
-  }
+  if (failure != 0) failClosing(open, number, lockKeeper, failure, notes, address);
   guard.finished();
 }
 
