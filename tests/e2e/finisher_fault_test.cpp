@@ -183,9 +183,13 @@ TEST_P(FaultMatrix, AKillAtAnyCallLeavesAReplyTheNextRunSignsOnce) {
       startOver(kind.original);
       signUnderStrace(inject);
       const std::string left = dir.read("reply.txt");
-      // Killed once the signing was whole and its record gone (at the close that lets go of the
-      // reply): that run was done, and another one signs anew.
-      if (left == kind.finished && stateFolder().empty()) continue;
+      // Killed at the last close, which lets go of the reply once its record is gone: that run was
+      // done, and another one would sign anew.
+      if (call == "close" && n == count) {
+        EXPECT_TRUE(left == kind.finished) << "left: " << left;
+        EXPECT_EQ(stateFolder(), std::vector<std::string>{});
+        continue;
+      }
       const ScriptedRun rerun = sign("3");
       EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
       EXPECT_TRUE(dir.read("reply.txt") == kind.finished) << "left: " << left << "\nafter: " << dir.read("reply.txt");
