@@ -237,10 +237,11 @@ void Renderer::repaintAll() {
   sgr_.reset();
 }
 
-std::string Renderer::render(Screen& screen, TerminalSize size) {
-  if (!ahead_ || ahead_->size != size || !ahead_->screen.sameAs(screen) || !remembers(ahead_->before)) {
+std::string Renderer::render(Screen& screen, TerminalSize size, HiddenCursor hidden) {
+  if (!ahead_ || hidden != HiddenCursor::leftWhereDrawn || ahead_->size != size || !ahead_->screen.sameAs(screen) ||
+      !remembers(ahead_->before)) {
     ahead_.reset();
-    return renderNow(screen, size);
+    return renderNow(screen, size, hidden);
   }
   recall(ahead_->after);
   screen.markPresented();
@@ -252,7 +253,7 @@ std::string Renderer::render(Screen& screen, TerminalSize size) {
 void Renderer::renderAhead(const Screen& next, TerminalSize size) {
   const Memory before = memory();
   Screen drawn = next;
-  std::string bytes = renderNow(drawn, size);
+  std::string bytes = renderNow(drawn, size, HiddenCursor::leftWhereDrawn);
   ahead_ = Ahead{next, size, before, std::move(bytes), memory()};
   recall(before);
 }
@@ -268,7 +269,7 @@ void Renderer::recall(const Memory& memory) {
   sgr_ = memory.sgr;
 }
 
-std::string Renderer::renderNow(Screen& screen, TerminalSize size) {
+std::string Renderer::renderNow(Screen& screen, TerminalSize size, HiddenCursor hidden) {
   const bool everything = repaint_ || screen.clearedSincePresented();
   terminalCursor_ = cursor_.value_or(CursorState{});
   size_ = size;
@@ -282,7 +283,7 @@ std::string Renderer::renderNow(Screen& screen, TerminalSize size) {
     visibilityKnown = true;
   }
   out += cells;
-  out += placeCursor(screen, visibilityKnown);
+  out += placeCursor(screen, visibilityKnown, hidden);
   repaint_ = false;
   screen.markPresented();
   return out;
@@ -661,16 +662,19 @@ std::optional<std::size_t> Renderer::rewriteLength(int row, int from, int to, co
   return length;
 }
 
-// The cursor at the screen's current position (a pending wrap at column 81 shows in column 80),
-// shown or hidden; nothing of what the terminal already has.
-std::string Renderer::placeCursor(const Screen& screen, bool visibilityKnown) {
-  const int row = std::clamp(screen.row(), 1, std::max(1, std::min(size_.rows, screenRows)));
-  const int column = std::clamp(screen.column(), 1, std::max(1, std::min(size_.columns, screenColumns)));
+// The cursor shown or hidden, and at the screen's current position (a pending wrap at column 81
+// shows in column 80) unless it is hidden and may stay where it is; nothing of what the terminal
+// already has.
+std::string Renderer::placeCursor(const Screen& screen, bool visibilityKnown, HiddenCursor hidden) {
   const bool shown = screen.cursorShown();
   std::string out;
-  if (terminalCursor_.row != row || terminalCursor_.column != column) moveTo(out, row, column, cellsOf(screen, row));
+  if (shown || hidden == HiddenCursor::placed) {
+    const int row = std::clamp(screen.row(), 1, std::max(1, std::min(size_.rows, screenRows)));
+    const int column = std::clamp(screen.column(), 1, std::max(1, std::min(size_.columns, screenColumns)));
+    moveTo(out, row, column, cellsOf(screen, row));
+  }
   if (!visibilityKnown || terminalCursor_.shown != shown) out += shown ? showCursor : hideCursor;
-  cursor_ = CursorState{row, column, shown};
+  cursor_ = CursorState{terminalCursor_.row, terminalCursor_.column, shown};
   return out;
 }
 

@@ -37,10 +37,14 @@ class Renderer {
  public:
   explicit Renderer(RenderOptions options = {});
 
+  // Where a hidden cursor goes: left where the drawing left it, which saves the move, or to the
+  // current position, for a child that starts writing where the cursor stands.
+  enum class HiddenCursor { leftWhereDrawn, placed };
+
   // The bytes for everything written since the last call that the terminal does not show yet,
-  // then the cursor at the current position, shown or hidden. Clears the screen's change marks.
-  // Cells outside the terminal's size are not drawn.
-  std::string render(Screen& screen, TerminalSize size);
+  // then the cursor: at the current position when shown, as `hidden` says when not. Clears the
+  // screen's change marks. Cells outside the terminal's size are not drawn.
+  std::string render(Screen& screen, TerminalSize size, HiddenCursor hidden = HiddenCursor::leftWhereDrawn);
   // Renders ahead, while the program waits, a screen that may come next, and keeps its bytes: when
   // the next render finds that screen, the terminal as it was then and the same size, it returns
   // them at once. Nothing else changes.
@@ -56,7 +60,8 @@ class Renderer {
   void repaintAll();
 
  private:
-  // Where the terminal's cursor stands and whether it is visible, as the last render left it.
+  // Where the terminal's cursor stands (row 0 when unknown) and whether it is visible, as the last
+  // render left it.
   struct CursorState {
     int row = 0;
     int column = 0;
@@ -124,7 +129,7 @@ class Renderer {
   Memory memory() const { return {shown_, repaint_, cursor_, sgr_}; }
   bool remembers(const Memory& memory) const;
   void recall(const Memory& memory);
-  std::string renderNow(Screen& screen, TerminalSize size);
+  std::string renderNow(Screen& screen, TerminalSize size, HiddenCursor hidden);
   RowCells cellsOf(const Screen& screen, int row) const;
   void drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows);
   void drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const RowOrder& order);
@@ -153,7 +158,7 @@ class Renderer {
   Way shortestWay(CursorState from, int row, int column, const RowCells& cells) const;
   void travelTo(std::string& out, int row, int column, const RowCells& cells);
   std::optional<std::size_t> rewriteLength(int row, int from, int to, const RowCells& cells) const;
-  std::string placeCursor(const Screen& screen, bool visibilityKnown);
+  std::string placeCursor(const Screen& screen, bool visibilityKnown, HiddenCursor hidden);
 
   RenderOptions options_;
   // What each cell of the terminal shows, or unknownLook.

@@ -50,7 +50,7 @@ class TtyTerminal : public HostTerminal {
   // The terminal's cursor (row, column), as it reports it; nothing when it does not answer.
   std::optional<std::pair<int, int>> askCursorPosition();
   // The bytes that bring the terminal up to date with the screen.
-  std::string update(Screen& screen);
+  std::string update(Screen& screen, Renderer::HiddenCursor hidden = Renderer::HiddenCursor::leftWhereDrawn);
   void readSize();
   // Scrolls the terminal's rows top to bottom up by one line, as a line end below the window does.
   void scrollWindowRows(int top, int bottom);

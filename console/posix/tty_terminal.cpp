@@ -20,19 +20,20 @@ void TtyTerminal::present(Screen& screen) { writeAll(STDOUT_FILENO, update(scree
 // A resize that comes meanwhile makes the next update repaint everything instead.
 void TtyTerminal::prepare(const Screen& screen) { renderer_.renderAhead(screen, size_); }
 
-std::string TtyTerminal::update(Screen& screen) {
+std::string TtyTerminal::update(Screen& screen, Renderer::HiddenCursor hidden) {
   lastPresented_ = &screen;
   if (takeResize()) {
     readSize();
     renderer_.repaintAll();
   }
-  return renderer_.render(screen, size_);
+  return renderer_.render(screen, size_, hidden);
 }
 
 void TtyTerminal::soundBell() { writeAll(STDOUT_FILENO, "\a"); }
 
 void TtyTerminal::releaseForChild(Screen& screen) {
-  present(screen);
+  // The child starts writing where the cursor stands, hidden or not.
+  writeAll(STDOUT_FILENO, update(screen, Renderer::HiddenCursor::placed));
   mode_.leave();
 }
 

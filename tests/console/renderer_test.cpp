@@ -132,10 +132,12 @@ void expectShowsScreen(Emulator& emulator, const Screen& screen, int rows = scre
   EXPECT_EQ(mismatches, 0);
 }
 
-// The cursor where the model has it (column 81 shows in column 80), visible as the model says.
+// The cursor visible as the model says and, when shown, where the model has it (column 81 shows
+// in column 80). A hidden one may stay where the drawing left it.
 void expectCursor(Emulator& emulator, const Screen& screen) {
-  EXPECT_EQ(emulator.cursor(), std::make_pair(screen.row(), std::min(screen.column(), screenColumns)));
   EXPECT_EQ(emulator.cursorVisible(), screen.cursorShown());
+  if (!screen.cursorShown()) return;
+  EXPECT_EQ(emulator.cursor(), std::make_pair(screen.row(), std::min(screen.column(), screenColumns)));
 }
 
 void drawMenu(Screen& screen) {
@@ -253,10 +255,10 @@ TEST_F(RendererOnMenu, SecondRenderSendsOnlyTheChange) {
   EXPECT_EQ(renderer.render(screen, {}), "");
 }
 
-// The colours stay set from one render to the next: a clock's tick in its own colours is a move,
-// the changed digit and the way back. Once something else may have set colours (a child), they
-// are set again.
-TEST_F(RendererOnMenu, AClockTickSendsOnlyTheMoveTheDigitAndTheWayBack) {
+// The colours stay set from one render to the next, and a hidden cursor stays where it was drawn:
+// a clock's tick in its own colours is a move and the changed digit. Once something else may have
+// set colours (a child), they are set again.
+TEST_F(RendererOnMenu, AClockTickSendsOnlyTheMoveAndTheDigit) {
   const auto tick = [&](const char* text) {
     screen.setColours(14, 1);
     screen.placeCursor(3, 60, console::CursorShown::hidden);
@@ -265,7 +267,7 @@ TEST_F(RendererOnMenu, AClockTickSendsOnlyTheMoveTheDigitAndTheWayBack) {
   };
   emulator.write(tick("10:41:07 PM"));
   const std::string next = tick("10:41:08 PM");
-  EXPECT_LE(next.size(), 12u) << next;
+  EXPECT_EQ(next, "\x1b[4D8");
   emulator.write(next);
   expectShowsScreen(emulator, screen);
   expectCursor(emulator, screen);
@@ -370,11 +372,45 @@ TEST(RendererTest, PageBetweenTwoBarsChangesColoursTwice) {
   expectShowsScreen(emulator, screen);
 }
 
+// A hidden cursor is moved only where a child is to start writing at it.
 TEST(RendererTest, UntouchedScreenSendsOnlyTheCursor) {
-  Screen screen;
-  screen.startAt(7, 12);
-  Renderer renderer;
-  EXPECT_EQ(renderer.render(screen, {}), "\x1b[7;12H\x1b[?25l");
+  struct Case {
+    console::CursorShown cursor;
+    Renderer::HiddenCursor hidden;
+    const char* bytes;
+  };
+  for (const auto& [cursor, hidden, bytes] :
+       {Case{console::CursorShown::hidden, Renderer::HiddenCursor::leftWhereDrawn, "\x1b[?25l"},
+        Case{console::CursorShown::hidden, Renderer::HiddenCursor::placed, "\x1b[7;12H\x1b[?25l"},
+        Case{console::CursorShown::shown, Renderer::HiddenCursor::leftWhereDrawn, "\x1b[7;12H\x1b[?25h"}}) {
+    Screen screen;
+    screen.startAt(7, 12);
+    screen.placeCursor(7, 12, cursor);
+    Renderer renderer;
+    EXPECT_EQ(renderer.render(screen, {}, hidden), bytes);
+  }
+}
+
+// A hidden cursor left where the drawing ended goes where the model has it once it is shown, or
+// once a child is to start at it.
+TEST_F(RendererOnMenu, AHiddenCursorIsPlacedWhenShownOrForAChild) {
+  for (const bool forChild : {false, true}) {
+    SCOPED_TRACE(forChild ? "for a child" : "shown");
+    screen.placeCursor(20, 5, console::CursorShown::hidden);
+    screen.printText(forChild ? "child" : "shown", console::LineEnd::none);
+    screen.placeCursor(3, 7, console::CursorShown::hidden);
+    present();
+    EXPECT_EQ(emulator.cursor(), std::make_pair(20, 10));
+    if (forChild) {
+      emulator.write(renderer.render(screen, {}, Renderer::HiddenCursor::placed));
+      EXPECT_FALSE(emulator.cursorVisible());
+    } else {
+      screen.placeCursor(3, 7, console::CursorShown::shown);
+      present();
+      EXPECT_TRUE(emulator.cursorVisible());
+    }
+    EXPECT_EQ(emulator.cursor(), std::make_pair(3, 7));
+  }
 }
 
 TEST_F(RendererOnMenu, CursorVisibilityFollowsTheModel) {
@@ -396,7 +432,7 @@ TEST_F(RendererOnMenu, CursorVisibilityFollowsTheModel) {
 TEST(RendererTest, SmallerTerminalShowsTheTopLeftPart) {
   Screen screen;
   drawMenu(screen);
-  screen.placeCursor(25, 80);
+  screen.placeCursor(25, 80, console::CursorShown::shown);
   screen.printText("X", console::LineEnd::none);  // beyond the small terminal: must not scroll or wrap into it
   Renderer renderer;
   Emulator emulator(20, 60);
