@@ -327,35 +327,47 @@ std::string Renderer::drawCells(const Screen& screen, bool everything) {
   return out;
 }
 
-// The rows, top to bottom; or, where that is shorter, first those whose first stale cell the
-// colours set draw, then the others: a page of text between two bars in other colours then
-// changes colours twice instead of four times.
+// The rows in the shortest of three orders: top to bottom; first those whose first stale cell the
+// colours set draw, then the others; or the others from the one below the last of the first on, so
+// that the first of them is a line end away. A page of text between two bars in other colours
+// then changes colours twice instead of four times, and goes on to the bottom bar at a line end.
 void Renderer::drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows) {
-  RowOrder inOrder, inColoursFirst, inOtherColours;
+  RowOrder inOrder, inColours, inOtherColours;
   for (int row = 1; row <= screenRows; ++row) {
     const StaleRow& stale = staleRows[static_cast<std::size_t>(row)];
     if (stale.last == 0) continue;
     inOrder.add(row);
     const int first = static_cast<int>(std::find(stale.cells.begin(), stale.cells.end(), true) - stale.cells.begin());
     const Cell cell = cellsOf(screen, row)[first];
-    const bool inColours = isBlank(cell) ? coloursSetFor(cell.attribute) : sgr_ == cell.attribute;
-    (inColours ? inColoursFirst : inOtherColours).add(row);
+    const bool inTheColoursSet = isBlank(cell) ? coloursSetFor(cell.attribute) : sgr_ == cell.attribute;
+    (inTheColoursSet ? inColours : inOtherColours).add(row);
   }
-  for (int next = 0; next < inOtherColours.count; ++next) inColoursFirst.add(inOtherColours.rows[static_cast<std::size_t>(next)]);
-  if (inColoursFirst == inOrder) return drawRows(out, screen, staleRows, inOrder);
+  if (inColours.count == 0 || inOtherColours.count == 0) return drawRows(out, screen, staleRows, inOrder);
+  RowOrder othersLast = inColours, othersFromBelow = inColours;
+  const int lastInColours = inColours.rows[static_cast<std::size_t>(inColours.count - 1)];
+  for (const bool below : {true, false}) {
+    for (int next = 0; next < inOtherColours.count; ++next) {
+      const int row = inOtherColours.rows[static_cast<std::size_t>(next)];
+      if ((row > lastInColours) == below) othersFromBelow.add(row);
+    }
+  }
+  for (int next = 0; next < inOtherColours.count; ++next) othersLast.add(inOtherColours.rows[static_cast<std::size_t>(next)]);
   const DrawnState before{shown_, terminalCursor_, sgr_};
-  std::string topToBottom;
-  drawRows(topToBottom, screen, staleRows, inOrder);
-  const DrawnState afterTopToBottom{shown_, terminalCursor_, sgr_};
-  setDrawnState(before);
-  std::string coloursGrouped;
-  drawRows(coloursGrouped, screen, staleRows, inColoursFirst);
-  if (coloursGrouped.size() < topToBottom.size()) {
-    out += coloursGrouped;
-  } else {
-    setDrawnState(afterTopToBottom);
-    out += topToBottom;
+  std::string shortest;
+  std::optional<DrawnState> afterShortest;
+  for (const RowOrder* order : {&inOrder, &othersLast, &othersFromBelow}) {
+    if (order != &inOrder && *order == inOrder) continue;
+    if (order == &othersFromBelow && othersFromBelow == othersLast) continue;
+    setDrawnState(before);
+    std::string bytes;
+    drawRows(bytes, screen, staleRows, *order);
+    if (!afterShortest || bytes.size() < shortest.size()) {
+      shortest = std::move(bytes);
+      afterShortest = DrawnState{shown_, terminalCursor_, sgr_};
+    }
   }
+  setDrawnState(*afterShortest);
+  out += shortest;
 }
 
 void Renderer::drawRows(std::string& out, const Screen& screen, const StaleRows& staleRows, const RowOrder& order) {

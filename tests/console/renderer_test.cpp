@@ -367,6 +367,8 @@ TEST(RendererTest, PageBetweenTwoBarsChangesColoursTwice) {
     if (bytes[bytes.find_first_not_of("0123456789;", at + 2)] == 'm') ++colourChanges;
   }
   EXPECT_EQ(colourChanges, 2) << bytes;
+  // The bottom bar follows the page's last row, a line end away; the title bar comes last.
+  EXPECT_EQ(bytes.find("\x1b[25"), std::string::npos) << bytes;
   Emulator emulator(screenRows, screenColumns);
   emulator.write(bytes);
   expectShowsScreen(emulator, screen);
