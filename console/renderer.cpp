@@ -518,8 +518,8 @@ void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const
       column = runEnd;
       continue;
     }
-    moveTo(out, row, column, cells);
     setColoursFor(out, cell);
+    moveTo(out, row, column, cells, Next::glyph);
     // The stale cells that follow and need no colours of their own, blanks that are not cheaper
     // erased among them.
     const std::uint8_t colours = *sgr_;
@@ -533,7 +533,7 @@ void Renderer::drawStale(std::string& out, int row, const RowCells& cells, const
         constexpr int longestGapWrittenAgain = 3;
         const int reach = std::min(lastStale, next + longestGapWrittenAgain);
         const int nextStale = staleBetween(next + 1, reach);
-        if (nextStale > reach || shortestWay(CursorState{row, next}, row, nextStale, cells) != Way::again) break;
+        if (nextStale > reach || shortestWay(CursorState{row, next}, row, nextStale, cells, Next::glyph) != Way::again) break;
         next = nextStale;
       }
       const Cell following = cells[next];
@@ -595,17 +595,20 @@ void Renderer::writeCells(std::string& out, int row, int first, int last, const 
     shown[column - 1] = lookOf(cells[column]);
   }
   out.append(glyphs.data(), length);
-  terminalCursor_.row = row;
-  // Past the terminal's last column the terminal waits to wrap: only a line start or an absolute
-  // move is sure to go where it should from there.
+  // Past the terminal's last column the terminal waits to wrap: only a line start, an absolute move
+  // or the next glyph on the row below is sure to go where it should from there. A terminal that
+  // does not wait may be anywhere then.
+  const bool wrapReached = last >= size_.columns;
+  terminalCursor_.row = wrapReached && !options_.pendingWrap ? 0 : row;
   terminalCursor_.column = last + 1;
 }
 
 // The shortest bytes that take the terminal's cursor from where it stands to a cell of the row whose
-// cells are given: an absolute move, a line start, a line feed, a relative move, or writing again
-// the cells on the way that the terminal already shows. The ways are compared by their lengths;
-// the first of equals is taken.
-Renderer::Way Renderer::shortestWay(CursorState from, int row, int column, const RowCells& cells) const {
+// cells are given: an absolute move, a line start, a line feed, a relative move, writing again the
+// cells on the way that the terminal already shows, or nothing where a wrap is pending and the
+// glyph that comes next takes it. The ways are compared by their lengths; the first of equals is
+// taken.
+Renderer::Way Renderer::shortestWay(CursorState from, int row, int column, const RowCells& cells, Next next) const {
   Way way = Way::absolute;
   std::size_t shortest = absoluteMoveLength(row, column);
   const auto consider = [&](Way candidate, std::size_t length) {
@@ -628,15 +631,17 @@ Renderer::Way Renderer::shortestWay(CursorState from, int row, int column, const
     } else if (row == from.row + 1) {
       consider(Way::nextLineStart, 2 + along);
       if (!wrapPending && column == from.column) consider(Way::lineFeed, 1);
+      if (wrapPending && column == 1 && next == Next::glyph) consider(Way::pendingWrap, 0);
     }
   }
   return way;
 }
 
-void Renderer::travelTo(std::string& out, int row, int column, const RowCells& cells) {
+void Renderer::travelTo(std::string& out, int row, int column, const RowCells& cells, Next next) {
   const int fromColumn = terminalCursor_.column;
-  const Way way = shortestWay(terminalCursor_, row, column, cells);
+  const Way way = shortestWay(terminalCursor_, row, column, cells, next);
   switch (way) {
+    case Way::pendingWrap: break;
     case Way::absolute: appendAbsoluteMove(out, row, column); break;
     case Way::right: appendSequence(out, column - fromColumn, 'C'); break;
     case Way::left: appendSequence(out, fromColumn - column, 'D'); break;

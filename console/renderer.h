@@ -30,6 +30,9 @@ struct RenderOptions {
   bool utf8 = true;  // glyphs as UTF-8, else ASCII stand-ins
   ColourDepth colours = ColourDepth::ansi16;
   bool eraseInColour = true;  // an erase fills with the colours set (else with the terminal's own)
+  // A glyph in a row's last column leaves the cursor there, and the next glyph goes to the start of
+  // the row below (VT100's way); else where the cursor goes from there is taken as unknown.
+  bool pendingWrap = true;
 };
 
 
@@ -150,13 +153,15 @@ class Renderer {
   void setBlankColours(std::string& out, std::uint8_t attribute);
   void setColoursFor(std::string& out, Cell cell);
   void writeCells(std::string& out, int row, int first, int last, const RowCells& cells);
-  void moveTo(std::string& out, int row, int column, const RowCells& cells) {
-    if (terminalCursor_.row != row || terminalCursor_.column != column) travelTo(out, row, column, cells);
+  // What comes after a move: a glyph, or anything else (an erase, the cursor shown).
+  enum class Next { glyph, other };
+  void moveTo(std::string& out, int row, int column, const RowCells& cells, Next next = Next::other) {
+    if (terminalCursor_.row != row || terminalCursor_.column != column) travelTo(out, row, column, cells, next);
   }
   // The ways the cursor can go from one cell to another.
-  enum class Way { absolute, lineStart, right, left, again, nextLineStart, lineFeed };
-  Way shortestWay(CursorState from, int row, int column, const RowCells& cells) const;
-  void travelTo(std::string& out, int row, int column, const RowCells& cells);
+  enum class Way { absolute, lineStart, right, left, again, nextLineStart, lineFeed, pendingWrap };
+  Way shortestWay(CursorState from, int row, int column, const RowCells& cells, Next next) const;
+  void travelTo(std::string& out, int row, int column, const RowCells& cells, Next next);
   std::optional<std::size_t> rewriteLength(int row, int from, int to, const RowCells& cells) const;
   std::string placeCursor(const Screen& screen, bool visibilityKnown, HiddenCursor hidden);
 

@@ -48,6 +48,7 @@ TerminalTraits terminalFromEnvironment() {
   // Without an entry that says otherwise, the terminal is taken to erase in the colours set, as
   // xterm and its descendants, tmux and the Linux console do.
   options.eraseInColour = !entry || backgroundColourEraseOfEntry(*entry);
+  options.pendingWrap = !entry || pendingWrapOfEntry(*entry);
   // NO_COLOR, set and not empty, asks for no colour at all. How an erase fills under reverse video
   // differs between terminals, so reversed blanks are written.
   if (!environmentText("NO_COLOR").empty()) {

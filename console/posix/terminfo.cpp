@@ -17,7 +17,10 @@ namespace {
 constexpr int legacyMagic = 0432;     // numbers of 16 bits
 constexpr int extendedMagic = 01036;  // numbers of 32 bits
 constexpr std::size_t coloursIndex = 13;  // `colors` among the numeric capabilities
-constexpr std::size_t bceIndex = 28;      // `bce` among the boolean capabilities
+// Among the boolean capabilities:
+constexpr std::size_t autoMarginsIndex = 1;  // `am`
+constexpr std::size_t eatNewlineGlitchIndex = 4;  // `xenl`
+constexpr std::size_t bceIndex = 28;  // `bce`
 constexpr std::size_t cursorAddressIndex = 10;  // `cup` among the string capabilities
 constexpr std::size_t headerSize = 12;
 constexpr std::size_t largestEntry = 1 << 16;
@@ -106,6 +109,15 @@ std::optional<EntryLayout> layoutOf(std::string_view entry) {
   return layout;
 }
 
+bool booleanOfEntry(std::string_view entry, std::size_t index) {
+  if (entry.size() < headerSize) return false;
+  const long namesSize = littleEndian(entry, 2, 2);
+  const long booleanCount = littleEndian(entry, 4, 2);
+  if (namesSize < 0 || booleanCount <= static_cast<long>(index)) return false;
+  const std::size_t at = headerSize + static_cast<std::size_t>(namesSize) + index;
+  return at < entry.size() && entry[at] == 1;
+}
+
 }  // namespace
 
 std::optional<long> coloursOfEntry(std::string_view entry) {
@@ -125,13 +137,10 @@ bool cursorAddressingOfEntry(std::string_view entry) {
   return at + 2 <= entry.size() && littleEndian(entry, at, 2) >= 0;  // -1 absent, -2 cancelled
 }
 
-bool backgroundColourEraseOfEntry(std::string_view entry) {
-  if (entry.size() < headerSize) return false;
-  const long namesSize = littleEndian(entry, 2, 2);
-  const long booleanCount = littleEndian(entry, 4, 2);
-  if (namesSize < 0 || booleanCount <= static_cast<long>(bceIndex)) return false;
-  const std::size_t at = headerSize + static_cast<std::size_t>(namesSize) + bceIndex;
-  return at < entry.size() && entry[at] == 1;
+bool backgroundColourEraseOfEntry(std::string_view entry) { return booleanOfEntry(entry, bceIndex); }
+
+bool pendingWrapOfEntry(std::string_view entry) {
+  return booleanOfEntry(entry, autoMarginsIndex) && booleanOfEntry(entry, eatNewlineGlitchIndex);
 }
 
 std::optional<std::string> terminfoEntry(std::string_view term) {

@@ -125,6 +125,20 @@ TEST(Terminfo, BackgroundColourEraseOfTheSystemsEntries) {
   }
 }
 
+// Whether a glyph in the last column waits to wrap, from the system's own entries: `ansi` and
+// `dumb` wrap at once (`am` without `xenl`).
+TEST(Terminfo, PendingWrapOfTheSystemsEntries) {
+  struct Case {
+    const char* term;
+    bool pendingWrap;
+  };
+  for (auto [term, pendingWrap] : {Case{"xterm-256color", true}, Case{"linux", true}, Case{"ansi", false}, Case{"dumb", false}}) {
+    const auto entry = console::host::terminfoEntry(term);
+    if (!entry) GTEST_SKIP() << "no terminfo entry for " << term;
+    EXPECT_EQ(console::host::pendingWrapOfEntry(*entry), pendingWrap) << term;
+  }
+}
+
 // Whether the terminal can move its cursor, from the system's own entries.
 TEST(Terminfo, CursorAddressingOfTheSystemsEntries) {
   struct Case {

@@ -621,6 +621,34 @@ TEST(RendererEconomy, ATerminalThatErasesInItsOwnColoursGetsColouredBlanksWritte
   for (std::string_view erase : {"\x1b[K", "X"}) EXPECT_EQ(bytes.find(erase), std::string::npos) << erase;
 }
 
+// Rows that fill the terminal's width follow one another without moves where a glyph in the last
+// column waits to wrap (xterm, VT100), and with absolute moves where the terminal does not say so.
+TEST(RendererEconomy, FullRowsFollowOneAnotherAtTheWrap) {
+  struct Case {
+    int columns;
+    bool pendingWrap;
+    const char* between;  // what comes between the first and the second full row
+  };
+  for (const auto& [columns, pendingWrap, between] :
+       {Case{80, true, ""}, Case{60, true, ""}, Case{80, false, "\x1b[3H"}, Case{60, false, "\x1b[3H"}}) {
+    SCOPED_TRACE(std::to_string(columns) + (pendingWrap ? " columns, pending wrap" : " columns, no pending wrap"));
+    Screen screen;
+    screen.setColours(7, 1);
+    screen.clearScreen();
+    for (int row = 2; row <= 5; ++row) {
+      screen.placeCursor(row, 1, CursorShown::hidden);
+      screen.printText(std::string(screenColumns, static_cast<char>('a' + row)), console::LineEnd::none);
+    }
+    Renderer renderer({.pendingWrap = pendingWrap});
+    const std::string bytes = renderer.render(screen, {screenRows, columns});
+    const std::string firstRow(static_cast<std::size_t>(columns), 'c'), secondRow(static_cast<std::size_t>(columns), 'd');
+    EXPECT_NE(bytes.find(firstRow + between + secondRow), std::string::npos) << bytes;
+    Emulator emulator(screenRows, columns);
+    emulator.write(bytes);
+    expectShowsScreen(emulator, screen, screenRows, std::min(columns, screenColumns));
+  }
+}
+
 // A bar of words in colours of its own on a screen cleared in others: its row is erased in the
 // bar's colours first, and only its words are written, the blanks between them crossed by moves.
 TEST(RendererEconomy, ABarIsErasedInItsColoursAndOnlyItsWordsWritten) {
@@ -659,32 +687,39 @@ TEST(RendererEconomy, ErasesNeverReachBeyondTheGridOnAWiderTerminal) {
 }
 
 // One to six texts, words or blanks, in random colours at random places, the cursor shown or not.
+// Above the last row a text may run on into the row below.
 void editAtRandom(Screen& screen, std::mt19937& random) {
   auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   const int edits = any(1, 6);
   for (int edit = 0; edit < edits; ++edit) {
     screen.setColours(any(0, 31), any(0, 7));
-    const int column = any(1, 80);
-    screen.placeCursor(any(1, 25), column, any(0, 1) == 1 ? CursorShown::shown : CursorShown::hidden);
-    std::string text = any(0, 2) == 0 ? std::string(static_cast<std::size_t>(any(1, 81 - column)), ' ')
-                                       : wordsLine(random, any(1, 81 - column));
+    const int row = any(1, 25), column = any(1, 80);
+    screen.placeCursor(row, column, any(0, 1) == 1 ? CursorShown::shown : CursorShown::hidden);
+    const int longest = 81 - column + (row < screenRows ? screenColumns : 0);
+    std::string text = any(0, 2) == 0 ? std::string(static_cast<std::size_t>(any(1, longest)), ' ')
+                                       : wordsLine(random, any(1, longest));
     screen.printGlyphs(text);
   }
 }
 
 TEST(RendererEconomy, RandomChangesOneAfterAnotherAlwaysShowTheModel) {
   std::mt19937 random(1);
-  const std::pair<int, ColourDepth> terminals[] = {{80, ColourDepth::ansi16},
-                                                   {100, ColourDepth::ansi16},
-                                                   {60, ColourDepth::ansi16},
-                                                   {80, ColourDepth::palette256},
-                                                   {80, ColourDepth::trueColour}};
-  for (const auto& [columns, depth] : terminals) {
-    SCOPED_TRACE(std::to_string(columns) + " columns, depth " + std::to_string(static_cast<int>(depth)));
+  struct Terminal {
+    int columns;
+    ColourDepth depth;
+    bool pendingWrap = true;
+  };
+  const Terminal terminals[] = {{80, ColourDepth::ansi16},     {100, ColourDepth::ansi16},
+                                {60, ColourDepth::ansi16},     {80, ColourDepth::palette256},
+                                {80, ColourDepth::trueColour}, {80, ColourDepth::ansi16, false},
+                                {60, ColourDepth::ansi16, false}};
+  for (const auto& [columns, depth, pendingWrap] : terminals) {
+    SCOPED_TRACE(std::to_string(columns) + " columns, depth " + std::to_string(static_cast<int>(depth)) +
+                 (pendingWrap ? "" : ", no pending wrap"));
     Screen screen;
     screen.setColours(7, 0);
     screen.clearScreen();
-    Renderer renderer({.colours = depth});
+    Renderer renderer({.colours = depth, .pendingWrap = pendingWrap});
     Emulator emulator(screenRows, columns);
     const TerminalSize size{screenRows, columns};
     for (int step = 0; step < 300; ++step) {
