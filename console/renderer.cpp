@@ -238,23 +238,28 @@ void Renderer::repaintAll() {
 }
 
 std::string Renderer::render(Screen& screen, TerminalSize size, HiddenCursor hidden) {
-  if (!ahead_ || hidden != HiddenCursor::leftWhereDrawn || ahead_->size != size || !ahead_->screen.sameAs(screen) ||
-      !remembers(ahead_->before)) {
-    ahead_.reset();
+  const auto matches = [&](const Ahead& ahead) {
+    return ahead.size == size && ahead.screen.sameAs(screen) && remembers(ahead.before);
+  };
+  const auto kept = hidden == HiddenCursor::leftWhereDrawn ? std::find_if(ahead_.begin(), ahead_.end(), matches) : ahead_.end();
+  if (kept == ahead_.end()) {
+    ahead_.clear();
     return renderNow(screen, size, hidden);
   }
-  recall(ahead_->after);
+  recall(kept->after);
   screen.markPresented();
-  std::string bytes = std::move(ahead_->bytes);
-  ahead_.reset();
+  std::string bytes = std::move(kept->bytes);
+  ahead_.clear();
   return bytes;
 }
 
 void Renderer::renderAhead(const Screen& next, TerminalSize size) {
+  constexpr std::size_t mostKept = 8;
+  if (ahead_.size() == mostKept) ahead_.erase(ahead_.begin());
   const Memory before = memory();
   Screen drawn = next;
   std::string bytes = renderNow(drawn, size, HiddenCursor::leftWhereDrawn);
-  ahead_ = Ahead{next, size, before, std::move(bytes), memory()};
+  ahead_.push_back(Ahead{next, size, before, std::move(bytes), memory()});
   recall(before);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -48,9 +49,10 @@ class Renderer {
   // then the cursor: at the current position when shown, as `hidden` says when not. Clears the
   // screen's change marks. Cells outside the terminal's size are not drawn.
   std::string render(Screen& screen, TerminalSize size, HiddenCursor hidden = HiddenCursor::leftWhereDrawn);
-  // Renders ahead, while the program waits, a screen that may come next, and keeps its bytes: when
-  // the next render finds that screen, the terminal as it was then and the same size, it returns
-  // them at once. Nothing else changes.
+  // Renders ahead, while the program waits, a screen that may come next, and keeps its bytes beside
+  // those of the screens rendered ahead before it since the last render (the last few of them):
+  // when the next render finds one of those screens, the terminal as it was then and the same size,
+  // it returns its bytes at once. Nothing else changes.
   void renderAhead(const Screen& next, TerminalSize size);
   // The bytes that leave the terminal to what comes after the program: its own colours, and the
   // cursor at the start of a line below everything the screen shows and below the current
@@ -182,7 +184,7 @@ class Renderer {
   // The attribute whose colours the terminal draws with (the DOS default for its own), kept from
   // one render to the next: unknown at the start and once something else may have set them.
   std::optional<std::uint8_t> sgr_;
-  std::optional<Ahead> ahead_;
+  std::vector<Ahead> ahead_;
 };
 
 }  // namespace console

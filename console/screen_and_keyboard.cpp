@@ -124,29 +124,39 @@ void ScreenAndKeyboard::idle(milliseconds wait) {
   checkStop();
 }
 
-bool ScreenAndKeyboard::drawAhead(const std::function<void()>& draw) {
-  drawnAhead_.reset();
+std::optional<std::size_t> ScreenAndKeyboard::drawAhead(const std::function<bool()>& draw) {
+  if (drawnFrom_ && !screen_.sameAs(*drawnFrom_)) dropDrawnAhead();
   Screen before = screen();
+  bool drawn = false;
   try {
-    draw();
+    drawn = draw();
   } catch (const RunTimeError&) {
-    screen_ = std::move(before);
-    return false;
+    drawn = false;  // the program's own drawing meets the error when its time comes
   } catch (...) {
     screen_ = std::move(before);
     throw;
   }
+  if (!drawn) {
+    screen_ = std::move(before);
+    return std::nullopt;
+  }
   terminal_.prepare(screen_);
-  drawnAhead_ = DrawnAhead{std::move(before), std::move(screen_)};
-  screen_ = drawnAhead_->before;
-  return true;
+  drawnAhead_.push_back(std::move(screen_));
+  screen_ = before;
+  if (!drawnFrom_) drawnFrom_ = std::move(before);
+  return drawnAhead_.size() - 1;
 }
 
-bool ScreenAndKeyboard::showDrawnAhead() {
-  const bool shown = drawnAhead_ && screen_.sameAs(drawnAhead_->before);
-  if (shown) screen_ = std::move(drawnAhead_->after);
-  drawnAhead_.reset();
+bool ScreenAndKeyboard::showDrawnAhead(std::size_t number) {
+  const bool shown = drawnFrom_ && number < drawnAhead_.size() && screen_.sameAs(*drawnFrom_);
+  if (shown) screen_ = std::move(drawnAhead_[number]);
+  dropDrawnAhead();
   return shown;
+}
+
+void ScreenAndKeyboard::dropDrawnAhead() {
+  drawnFrom_.reset();
+  drawnAhead_.clear();
 }
 
 void ScreenAndKeyboard::present() {

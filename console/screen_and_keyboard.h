@@ -2,10 +2,12 @@
 // pauses and tones, shown on a Terminal.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -66,13 +68,15 @@ class ScreenAndKeyboard {
   void playTone(int frequency, int ticks);
 
   // Draws ahead, while the program waits, what the screen may show next: `draw` works on the screen
-  // as usual, the terminal gets that display ready, and then the screen is as it was before. A
-  // drawing that meets a run-time error is dropped (false): the program's own drawing meets it when
-  // its time comes.
-  bool drawAhead(const std::function<void()>& draw);
-  // The screen becomes what drawAhead drew last, when it is still as it was before that drawing:
-  // true then, else nothing changes.
-  bool showDrawnAhead();
+  // as usual and says whether it drew something to keep, the terminal gets that display ready, and
+  // then the screen is as it was before. The drawings made since the screen last changed are kept
+  // side by side; the new one's number, or nothing when there was none to keep or it met a run-time
+  // error: the program's own drawing meets that error when its time comes.
+  std::optional<std::size_t> drawAhead(const std::function<bool()>& draw);
+  // The screen becomes drawing `number`, when it is still as it was before the drawings: true then,
+  // else nothing changes. Every drawing is let go either way.
+  bool showDrawnAhead(std::size_t number);
+  void dropDrawnAhead();
 
   // Brings the display up to date (the screen's bells included).
   void present();
@@ -95,11 +99,9 @@ class ScreenAndKeyboard {
   std::deque<Text> queue_;
   bool inputEnded_ = false;
   std::optional<std::chrono::milliseconds> wakeLimit_;
-  // The screen before drawAhead's drawing, and after it.
-  struct DrawnAhead {
-    Screen before, after;
-  };
-  std::optional<DrawnAhead> drawnAhead_;
+  // The screen the drawings ahead were made on, and each drawing, by number.
+  std::optional<Screen> drawnFrom_;
+  std::vector<Screen> drawnAhead_;
 };
 
 }  // namespace console

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "console/charset.h"
@@ -266,22 +265,35 @@ Text waitForKey(ScreenAndKeyboard& screenAndKeyboard, const ScreenAndKeyboard::A
   }
 }
 
-// The page a PgDn from here shows, drawn ahead so that it goes out as soon as the key comes; its
-// position, or nothing when it could not be read now.
-std::optional<Position> drawPageDownAhead(Services& services, LineIndex& index, const Position& at) {
-  const Text pageDown = console::keyText(console::PcKey::pageDown);
-  Position next = at;
-  const bool drawn = services.screenAndKeyboard.drawAhead([&] {
-    next.lineCount = linesKnownFor(pageDown, index, at);
-    handleKey(pageDown, next);
-    drawPage(services, index, next);
-  });
-  return drawn ? std::optional(next) : std::nullopt;
-}
-
 bool samePage(const Position& one, const Position& other) {
   return one.topLine == other.topLine && one.columnOffset == other.columnOffset;
 }
+
+// A page drawn ahead so that it goes out as soon as its key comes, and where that page stands.
+struct DrawnPage {
+  std::size_t drawing;
+  Position at;
+};
+
+// The page a key brings from here, drawn ahead; nothing when the key keeps this page or the page
+// could not be read now.
+std::optional<DrawnPage> drawPageAhead(Services& services, LineIndex& index, const Position& at, console::PcKey key) {
+  const Text keyText = console::keyText(key);
+  Position next = at;
+  const auto drawing = services.screenAndKeyboard.drawAhead([&] {
+    next.lineCount = linesKnownFor(keyText, index, at);
+    if (handleKey(keyText, next) != After::draw || samePage(next, at)) return false;
+    drawPage(services, index, next);
+    return true;
+  });
+  if (!drawing) return std::nullopt;
+  return DrawnPage{*drawing, next};
+}
+
+// The keys whose pages are drawn ahead while a page is read, the likeliest first. End's page is
+// drawn once every line is indexed, since it needs them all.
+constexpr console::PcKey keysDrawnAhead[] = {console::PcKey::pageDown, console::PcKey::down, console::PcKey::pageUp,
+                                             console::PcKey::up, console::PcKey::home};
 
 void showFile(Services& services, const Text& fileName) {
   ScreenAndKeyboard& screenAndKeyboard = services.screenAndKeyboard;
@@ -294,21 +306,36 @@ void showFile(Services& services, const Text& fileName) {
   screenAndKeyboard.setTextWindow(firstPageRow, lastPageRow);
 
   Position at;
-  std::optional<Position> drawnAhead;
-  bool aheadTried = false;
-  // While the person reads a page: the page a PgDn brings, then the lines ahead.
+  std::vector<DrawnPage> drawnAhead;
+  std::size_t keysTried = 0;
+  // While the person reads a page: the pages of the likeliest keys, the lines ahead, End's page.
   const auto workAhead = [&] {
-    if (!std::exchange(aheadTried, true)) {
-      drawnAhead = drawPageDownAhead(services, index, at);
+    const auto drawAheadFor = [&](console::PcKey key) {
+      if (auto drawn = drawPageAhead(services, index, at, key)) drawnAhead.push_back(*drawn);
+    };
+    if (keysTried < std::size(keysDrawnAhead)) {
+      drawAheadFor(keysDrawnAhead[keysTried++]);
       return true;
     }
-    index.indexAhead();
-    return !index.complete();
+    if (!index.complete()) {
+      index.indexAhead();
+      return true;
+    }
+    if (keysTried == std::size(keysDrawnAhead)) {
+      ++keysTried;
+      drawAheadFor(console::PcKey::end);
+    }
+    return false;
   };
   for (;;) {
-    if (!(drawnAhead && samePage(*drawnAhead, at) && screenAndKeyboard.showDrawnAhead())) drawPage(services, index, at);
-    drawnAhead.reset();
-    aheadTried = false;
+    const auto drawn = std::find_if(drawnAhead.begin(), drawnAhead.end(),
+                                    [&](const DrawnPage& page) { return samePage(page.at, at); });
+    if (drawn == drawnAhead.end() || !screenAndKeyboard.showDrawnAhead(drawn->drawing)) {
+      screenAndKeyboard.dropDrawnAhead();
+      drawPage(services, index, at);
+    }
+    drawnAhead.clear();
+    keysTried = 0;
     After next = After::wait;
     while (next == After::wait) {
       const Text key = waitForKey(screenAndKeyboard, workAhead);

@@ -764,6 +764,15 @@ const AheadCase aheadCases[] = {
        EXPECT_EQ(ahead.leave(screen, {}), reference.leave(screen, {}));
        return TerminalSize{};
      }},
+    {"ManyOtherScreensAreRenderedAheadAfterIt",
+     [](Screen& screen, Renderer& ahead, Renderer&, std::mt19937& random) {
+       for (int other = 0; other < 10; ++other) {
+         Screen next = screen;
+         editAtRandom(next, random);
+         ahead.renderAhead(next, {});
+       }
+       return TerminalSize{};
+     }},
     {"AnotherRenderComesFirst",
      [](Screen& screen, Renderer& ahead, Renderer& reference, std::mt19937& random) {
        editAtRandom(screen, random);
@@ -778,9 +787,11 @@ void PrintTo(const AheadCase& aheadCase, std::ostream* out) { *out << aheadCase.
 class RendererAhead : public testing::TestWithParam<AheadCase> {};
 
 // A render ahead never changes what any render sends: beside a renderer that never renders ahead,
-// every render sends the same bytes, whatever came in between.
+// every render sends the same bytes, whatever came in between. Up to three other screens that
+// might have come are rendered ahead beside the one that does, before it or after it.
 TEST_P(RendererAhead, SendsWhatARenderThenWouldSend) {
   std::mt19937 random(7);
+  auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   Screen screen;
   screen.setColours(7, 1);
   screen.clearScreen();
@@ -789,7 +800,12 @@ TEST_P(RendererAhead, SendsWhatARenderThenWouldSend) {
   ASSERT_EQ(ahead.render(screen, {}), reference.render(same, {}));
   for (int step = 0; step < 100; ++step) {
     editAtRandom(screen, random);
-    ahead.renderAhead(screen, {});
+    const int others = any(0, 3), comingAt = any(0, others);
+    for (int rendered = 0; rendered <= others; ++rendered) {
+      Screen next = screen;
+      if (rendered != comingAt) editAtRandom(next, random);
+      ahead.renderAhead(next, {});
+    }
     const TerminalSize size = GetParam().between(screen, ahead, reference, random);
     same = screen;
     ASSERT_EQ(ahead.render(screen, size), reference.render(same, size)) << "step " << step;

@@ -95,9 +95,13 @@ class PreparingTerminal : public MemoryTerminal {
 class DrawAhead : public testing::Test {
  protected:
   DrawAhead() { screenAndKeyboard.printText("page 1", LineEnd::none); }
-  void drawPage(const std::string& text) {
-    screenAndKeyboard.placeCursor(1, 1);
-    screenAndKeyboard.printText(text, LineEnd::none);
+  // A drawing ahead of a page with this text.
+  std::function<bool()> page(const std::string& text) {
+    return [this, text] {
+      screenAndKeyboard.placeCursor(1, 1);
+      screenAndKeyboard.printText(text, LineEnd::none);
+      return true;
+    };
   }
   std::string shown() { return screenText(screenAndKeyboard.screen()); }
 
@@ -106,33 +110,64 @@ class DrawAhead : public testing::Test {
 };
 
 TEST_F(DrawAhead, TheTerminalPreparesTheDrawingAndTheScreenStaysAsItWas) {
-  EXPECT_TRUE(screenAndKeyboard.drawAhead([&] { drawPage("page 2"); }));
+  EXPECT_EQ(screenAndKeyboard.drawAhead(page("page 2")), 0u);
   EXPECT_EQ(terminal.prepared, std::vector<std::string>{"page 2\n"});
   EXPECT_EQ(shown(), "page 1\n");
   EXPECT_TRUE(screenAndKeyboard.screen().written(1, 1)) << "the change marks are kept too";
-  EXPECT_TRUE(screenAndKeyboard.showDrawnAhead());
+  EXPECT_TRUE(screenAndKeyboard.showDrawnAhead(0));
   EXPECT_EQ(shown(), "page 2\n");
-  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead()) << "a drawing is shown once";
+  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead(0)) << "a drawing is shown once";
+}
+
+// Drawings side by side: the one asked for is shown and the others are let go with it; drawings
+// made on a screen that changed since are let go before the next one.
+TEST_F(DrawAhead, OfSeveralDrawingsTheOneAskedForIsShown) {
+  for (const std::size_t asked : {0u, 1u, 2u}) {
+    SCOPED_TRACE(asked);
+    EXPECT_EQ(screenAndKeyboard.drawAhead(page("page 2")), 0u);
+    EXPECT_EQ(screenAndKeyboard.drawAhead(page("page 3")), 1u);
+    EXPECT_EQ(screenAndKeyboard.drawAhead(page("page 4")), 2u);
+    EXPECT_EQ(shown(), "page 1\n");
+    EXPECT_TRUE(screenAndKeyboard.showDrawnAhead(asked));
+    EXPECT_EQ(shown(), "page " + std::to_string(asked + 2) + "\n");
+    EXPECT_FALSE(screenAndKeyboard.showDrawnAhead(asked == 0 ? 1 : 0)) << "the others are let go";
+    page("page 1")();
+  }
+  EXPECT_EQ(screenAndKeyboard.drawAhead(page("page 2")), 0u);
+  page("page 5")();
+  EXPECT_EQ(screenAndKeyboard.drawAhead(page("page 6")), 0u) << "drawn on the changed screen";
+  EXPECT_TRUE(screenAndKeyboard.showDrawnAhead(0));
+  EXPECT_EQ(shown(), "page 6\n");
 }
 
 TEST_F(DrawAhead, IsNotShownOnAScreenThatChangedSince) {
-  screenAndKeyboard.drawAhead([&] { drawPage("page 2"); });
+  screenAndKeyboard.drawAhead(page("page 2"));
   screenAndKeyboard.setColours(2, 0);
-  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead());
+  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead(0));
   EXPECT_EQ(shown(), "page 1\n");
   EXPECT_EQ(screenAndKeyboard.screen().foreground(), 2);
 }
 
-TEST_F(DrawAhead, ThatFailsLeavesTheScreenAsItWas) {
-  EXPECT_FALSE(screenAndKeyboard.drawAhead([&] {
-    drawPage("page 2, half");
+// A drawing that fails, or that has nothing to keep, leaves the screen as it was and is not kept.
+TEST_F(DrawAhead, ThatFailsOrKeepsNothingLeavesTheScreenAsItWas) {
+  const std::function<bool()> failing = [&] {
+    page("page 2, half")();
     raiseRunTimeError(error::deviceIoError, address::pollKey);
-  }));
-  EXPECT_EQ(shown(), "page 1\n");
-  EXPECT_FALSE(screenAndKeyboard.showDrawnAhead());
+    return true;
+  };
+  const std::function<bool()> nothingToKeep = [&] {
+    page("page 1 again")();
+    return false;
+  };
+  for (const auto& draw : {failing, nothingToKeep}) {
+    EXPECT_EQ(screenAndKeyboard.drawAhead(draw), std::nullopt);
+    EXPECT_EQ(shown(), "page 1\n");
+    EXPECT_FALSE(screenAndKeyboard.showDrawnAhead(0));
+  }
   EXPECT_THROW(screenAndKeyboard.drawAhead([&] {
-    drawPage("page 2, stopped");
+    page("page 2, stopped")();
     throw ProgramEnd{143};
+    return true;
   }),
                ProgramEnd);
   EXPECT_EQ(shown(), "page 1\n");
