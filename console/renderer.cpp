@@ -238,29 +238,38 @@ void Renderer::repaintAll() {
 }
 
 std::string Renderer::render(Screen& screen, TerminalSize size, HiddenCursor hidden) {
-  const auto matches = [&](const Ahead& ahead) {
-    return ahead.size == size && ahead.screen.sameAs(screen) && remembers(ahead.before);
-  };
-  const auto kept = hidden == HiddenCursor::leftWhereDrawn ? std::find_if(ahead_.begin(), ahead_.end(), matches) : ahead_.end();
+  const bool aheadApplies = hidden == HiddenCursor::leftWhereDrawn && aheadFrom_ && remembers(*aheadFrom_);
+  const auto kept = !aheadApplies ? ahead_.end() : std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& ahead) {
+    return ahead.size == size && ahead.screen.sameAs(screen);
+  });
   if (kept == ahead_.end()) {
-    ahead_.clear();
+    dropAhead();
     return renderNow(screen, size, hidden);
   }
   recall(kept->after);
   screen.markPresented();
   std::string bytes = std::move(kept->bytes);
-  ahead_.clear();
+  dropAhead();
   return bytes;
 }
 
 void Renderer::renderAhead(const Screen& next, TerminalSize size) {
   constexpr std::size_t mostKept = 8;
-  if (ahead_.size() == mostKept) ahead_.erase(ahead_.begin());
-  const Memory before = memory();
+  if (!aheadFrom_ || !remembers(*aheadFrom_)) {
+    dropAhead();
+    aheadFrom_ = memory();
+  }
+  if (ahead_.size() == mostKept) ahead_.pop_front();
   Screen drawn = next;
   std::string bytes = renderNow(drawn, size, HiddenCursor::leftWhereDrawn);
-  ahead_.push_back(Ahead{next, size, before, std::move(bytes), memory()});
-  recall(before);
+  bytes.shrink_to_fit();
+  ahead_.push_back(Ahead{next, size, std::move(bytes), memory()});
+  recall(*aheadFrom_);
+}
+
+void Renderer::dropAhead() {
+  aheadFrom_.reset();
+  ahead_.clear();
 }
 
 bool Renderer::remembers(const Memory& memory) const {

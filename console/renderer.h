@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "console/screen.h"
 
@@ -121,12 +121,11 @@ class Renderer {
     std::optional<CursorState> cursor;
     std::optional<std::uint8_t> sgr;
   };
-  // A render done ahead: the screen it was for, the size and what the renderer knew before it,
-  // then its bytes and what the renderer knew after them.
+  // A render done ahead: the screen it was for and the size, then its bytes and what the renderer
+  // knew after them.
   struct Ahead {
     Screen screen;
     TerminalSize size;
-    Memory before;
     std::string bytes;
     Memory after;
   };
@@ -134,6 +133,7 @@ class Renderer {
   Memory memory() const { return {shown_, repaint_, cursor_, sgr_}; }
   bool remembers(const Memory& memory) const;
   void recall(const Memory& memory);
+  void dropAhead();
   std::string renderNow(Screen& screen, TerminalSize size, HiddenCursor hidden);
   RowCells cellsOf(const Screen& screen, int row) const;
   void drawRowsShorter(std::string& out, const Screen& screen, const StaleRows& staleRows);
@@ -184,7 +184,9 @@ class Renderer {
   // The attribute whose colours the terminal draws with (the DOS default for its own), kept from
   // one render to the next: unknown at the start and once something else may have set them.
   std::optional<std::uint8_t> sgr_;
-  std::vector<Ahead> ahead_;
+  // The renders ahead, all made from what the renderer knew then (a deque: they are never moved).
+  std::optional<Memory> aheadFrom_;
+  std::deque<Ahead> ahead_;
 };
 
 }  // namespace console

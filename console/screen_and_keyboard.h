@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -101,7 +100,7 @@ class ScreenAndKeyboard {
   std::optional<std::chrono::milliseconds> wakeLimit_;
   // The screen the drawings ahead were made on, and each drawing, by number.
   std::optional<Screen> drawnFrom_;
-  std::vector<Screen> drawnAhead_;
+  std::deque<Screen> drawnAhead_;
 };
 
 }  // namespace console

@@ -754,6 +754,15 @@ const AheadCase aheadCases[] = {
        ahead.forgetShown(), reference.forgetShown();
        return TerminalSize{};
      }},
+    {"AChildPrintsAndTheScreenIsRenderedAheadAgain",
+     [](Screen& screen, Renderer& ahead, Renderer& reference, std::mt19937& random) {
+       ahead.forgetShown(), reference.forgetShown();
+       Screen other = screen;
+       editAtRandom(other, random);
+       ahead.renderAhead(other, {});
+       ahead.renderAhead(screen, {});
+       return TerminalSize{};
+     }},
     {"ARepaintIsAsked",
      [](Screen&, Renderer& ahead, Renderer& reference, std::mt19937&) {
        ahead.repaintAll(), reference.repaintAll();
