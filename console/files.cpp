@@ -534,16 +534,18 @@ bool stillTheFile(host::FileHandle handle, const std::optional<host::FileIdentit
     failAppending(open, number, failure, notes, address);
   }
   host::OpenedFile reopened = host::openHostFile(file.hostPath, host::Access::readingAndWriting, false);
-  const bool replaced = reopened.error == 0 && !stillTheFile(reopened.handle, file.identity);
-  if (replaced) (void)host::closeHostFile(reopened.handle);
-  if (reopened.error == 0 && !replaced) file.handle = reopened.handle;
-  if (reopened.error != 0 || replaced) {
-    const std::string inPart = " may hold the appended text in part: its first " +
-                               std::to_string(file.guard->untouchedBytes()) + " bytes are its own.";
-    notes.push_back(replaced ? file.hostPath + " is now another file, which was left as it is; the file it replaced" + inPart
-                             : file.hostPath + inPart);
-    file.guard->forget();
+  if (reopened.error == 0 && stillTheFile(reopened.handle, file.identity)) {
+    file.handle = reopened.handle;
+    failAppending(open, number, failure, notes, address);
   }
+  // The name leads nowhere, or to another file, which is left alone.
+  const bool replaced = reopened.error == 0;
+  if (replaced) (void)host::closeHostFile(reopened.handle);
+  const std::string inPart = " may hold the appended text in part: its first " +
+                             std::to_string(file.guard->untouchedBytes()) + " bytes are its own.";
+  notes.push_back(replaced ? file.hostPath + " is now another file, which was left as it is; the file it replaced" + inPart
+                           : file.hostPath + inPart);
+  file.guard->forget();
   failAppending(open, number, failure, notes, address);
 }
 
